@@ -1,0 +1,159 @@
+#include "app/conversion_run.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "app/console.h"
+#include "app/page_frame.h"
+#include "app/page_names.h"
+#include "app/page_writer.h"
+#include "app/platform.h"
+#include "app/source_reader.h"
+#include "highlight/highlight_state.h"
+#include "highlight/line_converter.h"
+
+namespace codeglow {
+
+namespace {
+
+constexpr int kRefused = 1;
+constexpr int kReadFailure = 100;
+constexpr int kWriteFailure = 101;
+constexpr int kUserBreak = 255;
+
+using platform::IoStatus;
+
+int EndWithError(std::string_view message) {
+    ConsoleWrite(platform::kConsoleLineEnd);
+    ConsoleWrite("ERROR: ");
+    ConsoleWrite(message);
+    ConsoleWrite(platform::kConsoleLineEnd);
+    ConsoleFlush();
+    return kRefused;
+}
+
+int EndByBreak() {
+    ConsoleWrite("^C");
+    ConsoleWrite(platform::kConsoleLineEnd);
+    ConsoleFlush();
+    return kUserBreak;
+}
+
+// "Runtime error NNN at NAME." on standard output, after all console text so far.
+int EndWithRuntimeError(int number, std::string_view location) {
+    ConsoleFlush();
+    std::string message = "Runtime error ";
+    message += std::to_string(number);
+    message += " at ";
+    message += location;
+    message += ".\n";
+    platform::WriteStandardOutput(message);
+    return number;
+}
+
+// Ends the run after a failed operation on the named file: a break that made a waiting call
+// return, or the numbered failure.
+int EndAfterFailure(IoStatus status, int number, std::string_view location) {
+    return status == IoStatus::Interrupted ? EndByBreak() : EndWithRuntimeError(number, location);
+}
+
+void ShowLineNumber(std::uint64_t lineNumber) {
+    static constexpr std::string_view kLabel = "\rConverting line number: ";
+    char text[kLabel.size() + 20];
+    kLabel.copy(text, kLabel.size());
+    const auto [end, error] = std::to_chars(text + kLabel.size(), std::end(text), lineNumber);
+    ConsoleWrite(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// The open files of a run and the names they were given.
+struct RunFiles {
+    std::string_view sourceName;
+    std::string pageName;
+    SourceReader source;
+    PageWriter page;
+};
+
+int ConvertLines(RunFiles& files) {
+    ConsoleWrite(Banner());
+    ConsoleWrite(platform::kConsoleLineEnd);
+    ConsoleWrite(platform::kConsoleLineEnd);
+    AppendPageHead(files.page.text, DisplayNameOf(files.sourceName));
+
+    HighlightState state;
+    std::uint64_t lineNumber = 1;
+    std::string_view line;
+    for (;;) {
+        const LineStatus status = ReadLine(files.source, line);
+        if (status == LineStatus::End) {
+            break;
+        }
+        if (status == LineStatus::Interrupted) {
+            return EndByBreak();
+        }
+        if (status == LineStatus::Failed) {
+            return EndWithRuntimeError(kReadFailure, files.sourceName);
+        }
+        ShowLineNumber(lineNumber);
+        if (platform::BreakRequested()) {
+            return EndByBreak();
+        }
+        if (lineNumber > 1) {
+            files.page.text += kPageLineEnd;
+        }
+        ConvertLine(line, state, files.page.text);
+        if (const IoStatus written = WriteFullChunk(files.page); written != IoStatus::Ok) {
+            return EndAfterFailure(written, kWriteFailure, files.pageName);
+        }
+        ++lineNumber;
+    }
+    ConsoleWrite(platform::kConsoleLineEnd);
+    AppendPageFoot(files.page.text);
+
+    if (!platform::Close(files.source.file)) {
+        return EndWithRuntimeError(kReadFailure, files.sourceName);
+    }
+    if (const IoStatus written = FlushPage(files.page); written != IoStatus::Ok) {
+        return EndAfterFailure(written, kWriteFailure, files.pageName);
+    }
+    if (!platform::Close(files.page.file)) {
+        return EndWithRuntimeError(kWriteFailure, files.pageName);
+    }
+    ConsoleFlush();
+    return platform::BreakRequested() ? EndByBreak() : 0;
+}
+
+}  // namespace
+
+int RunConversion(std::span<const std::string_view> arguments) {
+    const std::string_view sourceName = arguments[0];
+    std::string pageName =
+        arguments.size() >= 2 ? std::string(arguments[1]) : OutputNameFor(sourceName);
+
+    // The source is opened first, so a source that cannot be read leaves every page alone.
+    platform::File source;
+    switch (platform::OpenSource(std::string(sourceName), source)) {
+        case IoStatus::Ok:
+            break;
+        case IoStatus::Interrupted:
+            return EndByBreak();
+        case IoStatus::Failed:
+            return EndWithError(std::string("Unable to open input file: ") +
+                                std::string(sourceName));
+    }
+    platform::File page;
+    switch (platform::CreatePage(pageName, source, page)) {
+        case platform::PageOpen::Opened:
+            break;
+        case platform::PageOpen::Interrupted:
+            return EndByBreak();
+        case platform::PageOpen::SameAsSource:
+            return EndWithError("Output file would overwrite the input file!");
+        case platform::PageOpen::Failed:
+            return EndWithError("Unable to open output file!");
+    }
+    RunFiles files{sourceName, std::move(pageName), MakeSourceReader(source), MakePageWriter(page)};
+    return ConvertLines(files);
+}
+
+}  // namespace codeglow

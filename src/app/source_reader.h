@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/platform.h"
+
+namespace codeglow {
+
+/// Reads a source file as lines, in large blocks. A line ends at a carriage return (a line
+/// feed right after it belongs to that line end), at a line feed alone, or before a Ctrl-Z,
+/// which ends the text. An empty file has no lines, and a line end at the end of the file
+/// starts no further line.
+struct SourceReader {
+    platform::File file;
+    std::vector<char> block;  ///< bytes read, of which [next, filled) are not yet used
+    std::size_t next = 0;
+    std::size_t filled = 0;
+    std::string carried;        ///< the start of a line that runs past the end of a block
+    bool atEndOfFile = false;   ///< the file delivered no more bytes
+    bool atEndOfText = false;   ///< a Ctrl-Z was met
+    bool skipLineFeed = false;  ///< the last line ended in a carriage return
+};
+
+inline constexpr std::size_t kSourceBlockSize = 256 * 1024;
+
+/// A reader over file with blocks of blockSize bytes.
+SourceReader MakeSourceReader(platform::File file, std::size_t blockSize = kSourceBlockSize);
+
+enum class LineStatus { Line, End, Failed, Interrupted };
+
+/// Reads the next line, without its line end, into line. The view stays valid until the next
+/// call; it points into the block when the line lies inside one.
+LineStatus ReadLine(SourceReader& reader, std::string_view& line);
+
+}  // namespace codeglow

@@ -1,0 +1,23 @@
+#include "highlight/line_converter.h"
+
+#include "highlight/char_references.h"
+#include "highlight/token_scanner.h"
+
+namespace codeglow {
+
+void ConvertLine(std::string_view line, HighlightState& state, std::string& out) {
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const std::string_view word = NextToken(line, pos, out, state);
+        const std::size_t wordStart = pos - word.size();
+        AppendEscaped(out, line, wordStart, pos);
+    }
+}
+
+std::string ConvertLine(std::string_view line, HighlightState& state) {
+    std::string out;
+    ConvertLine(line, state, out);
+    return out;
+}
+
+}  // namespace codeglow

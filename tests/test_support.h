@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace codeglow::test {
+
+/// A fresh directory under the system's temporary directory, removed with its contents at
+/// the end of the test.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::filesystem::path path;
+};
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+std::string ReadFile(const std::filesystem::path& path);
+
+/// The file names in dir, sorted.
+std::vector<std::string> ListDir(const std::filesystem::path& dir);
+
+struct RunResult {
+    int exitStatus = -1;  ///< the exit status, or 128 + the signal that ended the process
+    std::string standardOutput;
+    std::string standardError;
+};
+
+/// A started program whose standard output and error go to files.
+struct Process {
+    int pid = -1;
+    std::filesystem::path outputPath;
+    std::filesystem::path errorPath;
+};
+
+/// Starts program with arguments in dir, standard input from /dev/null; its captures are
+/// kept in captureDir.
+Process Start(const std::string& program, const std::vector<std::string>& arguments,
+              const std::filesystem::path& dir, const std::filesystem::path& captureDir);
+
+/// Waits up to timeoutMs for the process to end; false if it is still running then.
+bool WaitFor(const Process& process, int timeoutMs, RunResult& result);
+
+/// Runs program with arguments in dir, standard input from /dev/null, and waits for it.
+RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
+              const std::filesystem::path& dir);
+
+}  // namespace codeglow::test
