@@ -1,6 +1,7 @@
 #include "highlight/line_converter.h"
 
 #include "highlight/char_references.h"
+#include "highlight/keywords.h"
 #include "highlight/token_scanner.h"
 
 namespace codeglow {
@@ -9,8 +10,10 @@ void ConvertLine(std::string_view line, HighlightState& state, std::string& out)
     std::size_t pos = 0;
     while (pos < line.size()) {
         const std::string_view word = NextToken(line, pos, out, state);
-        const std::size_t wordStart = pos - word.size();
-        AppendEscaped(out, line, wordStart, pos);
+        const KeywordMarkup markup = MarkKeyword(word, state);
+        out += markup.before;
+        AppendEscaped(out, line, pos - word.size(), pos);
+        out += markup.after;
     }
 }
 

@@ -8,8 +8,9 @@
 namespace codeglow {
 
 /// Converts one source line (without its line end) to one line of HTML and appends it to
-/// out: comments navy italics, strings blue, < > & as references. Reads and updates the
-/// run's state, so what stays open at the end of the line colours the next one.
+/// out: keywords bold, comments navy italics, strings blue, asm blocks green, < > & as
+/// references. Reads and updates the run's state, so what stays open at the end of the line
+/// colours the next one.
 void ConvertLine(std::string_view line, HighlightState& state, std::string& out);
 
 /// The same, returning the converted line.
