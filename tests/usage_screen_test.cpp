@@ -1,0 +1,66 @@
+// The screen a start without arguments shows, checked on the built program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace codeglow {
+namespace {
+
+const std::vector<std::string> kScreen = {
+    "",
+    "┌─────────────────────────────────────────────────────────────────────────────┐",
+    "│ CODEGLOW " CODEGLOW_VERSION
+    " - Pascal and Delphi source to HTML converter                 │",
+    "├─────────────────────────────────────────────────────────────────────────────┤",
+    "│ Use CODEGLOW to generate perfectly formatted HTML files which shows the     │",
+    "│ source code with Borland Delphi compatible syntax hightlighting!            │",
+    "│                                                                             │",
+    "│    Syntax: CODEGLOW <Input file> [<Output file>]                            │",
+    "│                                                                             │",
+    "│ When no output file is specified, it will be written to the same name as    │",
+    "│ the Pascal input file, except with the extension .HTM.                      │",
+    "│                                                                             │",
+    "│ e.g. CODEGLOW TEST.PAS           - Creates HTML file TEST.HTM               │",
+    "│ e.g. CODEGLOW TEST.PAS PAS.HTM   - Creates HTML file PAS.HTM                │",
+    "└─────────────────────────────────────────────────────────────────────────────┘",
+};
+
+// The number of characters in UTF-8 text: every byte that does not continue a character.
+std::size_t CharacterCount(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char byte : text) {
+        count += (byte & 0xC0) != 0x80;
+    }
+    return count;
+}
+
+TEST(UsageScreen, AStartWithoutArgumentsShowsTheScreenAndTouchesNoFile) {
+    test::TempDir dir;
+    const test::RunResult run = test::Run(CODEGLOW_BINARY, {}, dir.path);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardOutput, "");
+    std::string expected;
+    for (const std::string& line : kScreen) {
+        expected += line + "\n";
+    }
+    EXPECT_EQ(run.standardError, expected);
+    EXPECT_TRUE(test::ListDir(dir.path).empty());
+}
+
+TEST(UsageScreen, EveryFramedLineIs79CharactersWide) {
+    for (std::size_t i = 1; i < kScreen.size(); ++i) {
+        EXPECT_EQ(CharacterCount(kScreen[i]), 79u) << "line " << i + 1;
+    }
+}
+
+TEST(UsageScreen, AnArgumentNeverShowsTheScreen) {
+    test::TempDir dir;
+    const test::RunResult run = test::Run(CODEGLOW_BINARY, {"missing.pas"}, dir.path);
+    EXPECT_EQ(run.standardError, "\nERROR: Unable to open input file: missing.pas\n");
+}
+
+}  // namespace
+}  // namespace codeglow
