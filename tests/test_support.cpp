@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,36 @@ std::vector<std::string> ListDir(const fs::path& dir) {
     return names;
 }
 
+std::vector<std::string> SourceLines(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n') {
+            line += bytes[i];
+            continue;
+        }
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            ++i;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string JoinedByCrLf(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        joined += i == 0 ? "" : "\r\n";
+        joined += lines[i];
+    }
+    return joined;
+}
+
 Process Start(const std::string& program, const std::vector<std::string>& arguments,
               const fs::path& dir, const fs::path& captureDir) {
     Process process{-1, captureDir / "stdout", captureDir / "stderr"};
@@ -85,8 +116,9 @@ Process Start(const std::string& program, const std::vector<std::string>& argume
 
 bool WaitFor(const Process& process, int timeoutMs, RunResult& result) {
     int status = 0;
+    struct rusage usage {};
     for (int waited = 0;; waited += 5) {
-        const pid_t ended = waitpid(process.pid, &status, timeoutMs < 0 ? 0 : WNOHANG);
+        const pid_t ended = wait4(process.pid, &status, timeoutMs < 0 ? 0 : WNOHANG, &usage);
         if (ended == process.pid) {
             break;
         }
@@ -99,6 +131,7 @@ bool WaitFor(const Process& process, int timeoutMs, RunResult& result) {
         usleep(5000);
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.peakMemoryKiB = usage.ru_maxrss;
     result.standardOutput = ReadFile(process.outputPath);
     result.standardError = ReadFile(process.errorPath);
     return true;

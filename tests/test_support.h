@@ -24,10 +24,18 @@ std::string ReadFile(const std::filesystem::path& path);
 /// The file names in dir, sorted.
 std::vector<std::string> ListDir(const std::filesystem::path& dir);
 
+/// The lines of a source as the program reads them: a line ends at CR (with one LF after
+/// it), at LF alone, or before a Ctrl-Z, which ends the text.
+std::vector<std::string> SourceLines(std::string_view bytes);
+
+/// Lines joined by CR LF, as the page's listing holds them.
+std::string JoinedByCrLf(const std::vector<std::string>& lines);
+
 struct RunResult {
     int exitStatus = -1;  ///< the exit status, or 128 + the signal that ended the process
     std::string standardOutput;
     std::string standardError;
+    long peakMemoryKiB = 0;  ///< the peak resident set size of the process
 };
 
 /// A started program whose standard output and error go to files.

@@ -1,0 +1,143 @@
+// The built program on input nobody would write by hand: random bytes, one enormous line,
+// and a disk that fills up while the page is written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "listing_decoder.h"
+#include "test_support.h"
+
+namespace codeglow {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = CODEGLOW_BINARY;
+
+// The listing between "<PRE><TT>" and the last "</TT></PRE>".
+std::string_view ListingOf(std::string_view page) {
+    const std::size_t start = page.find("<PRE><TT>");
+    const std::size_t end = page.rfind("</TT></PRE>");
+    if (start == std::string_view::npos || end == std::string_view::npos || end < start) {
+        return {};
+    }
+    return page.substr(start + 9, end - start - 9);
+}
+
+// Bytes weighted towards those that change how a line is read or converted.
+std::string RandomSource(std::mt19937& random, std::size_t size) {
+    static constexpr std::string_view kFragments[] = {
+        "{",        "}",    "(*",  "*)",  "//", "'",    ";",    "<",   ">",
+        "&",        "&1",   "\r",  "\n",  " ",  "\t",   "asm",  "end", "end.",
+        "property", "read", "cc;", "ri;", "\0", "\xff", "\x80",
+    };
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::uniform_int_distribution<std::size_t> fragment(0, std::size(kFragments) - 1);
+    std::string bytes;
+    while (bytes.size() < size) {
+        const int roll = pick(random);
+        if (roll < 40) {
+            const std::string_view f = kFragments[fragment(random)];
+            bytes.append(f.empty() ? std::string_view("\0", 1) : f);
+        } else if (roll == 40 && random() % 50 == 0) {
+            bytes += '\x1a';  // rare: ends the text
+        } else {
+            bytes += static_cast<char>(anyByte(random));
+        }
+    }
+    return bytes;
+}
+
+TEST(HostileInput, RandomBinarySourcesConvertAndReadBack) {
+    std::mt19937 random(20261220);
+    test::TempDir dir;
+    for (int round = 0; round < 60; ++round) {
+        const std::string source = RandomSource(random, 1 + random() % 20000);
+        test::WriteFile(dir.path / "random.pas", source);
+        const test::RunResult run = test::Run(kProgram, {"random.pas", "page.htm"}, dir.path);
+        ASSERT_EQ(run.exitStatus, 0) << "round " << round << ": " << run.standardOutput;
+        const std::string page = test::ReadFile(dir.path / "page.htm");
+        std::string shown;
+        std::string problem;
+        ASSERT_TRUE(test::DecodeListing(ListingOf(page), shown, problem))
+            << "round " << round << ": " << problem;
+        EXPECT_EQ(shown, test::JoinedByCrLf(test::SourceLines(source))) << "round " << round;
+    }
+}
+
+TEST(HostileInput, A200MiBLineWithoutLineEndConvertsWhole) {
+    // The pattern leaves every state as it found it, so each copy converts alike.
+    const std::string pattern = "x := a<b; { c&d } 'e>f' ";
+    const std::string converted =
+        "x := a&ltb; <FONT COLOR=NAVY><I>{ c&#38d }</I></FONT> <FONT COLOR=BLUE>'e&gtf'</FONT> ";
+    const std::size_t copies = (200u << 20) / pattern.size();
+    test::TempDir dir;
+    {
+        std::string source;
+        source.reserve(copies * pattern.size());
+        for (std::size_t i = 0; i < copies; ++i) {
+            source += pattern;
+        }
+        test::WriteFile(dir.path / "huge.pas", source);
+    }
+    const test::RunResult run = test::Run(kProgram, {"huge.pas", "huge.htm"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardOutput;
+    EXPECT_TRUE(run.standardError.ends_with("\rConverting line number: 1\n"));
+    RecordProperty("peak_memory_KiB", std::to_string(run.peakMemoryKiB));
+    std::printf("peak memory converting a %zu-byte line: %ld KiB\n", copies * pattern.size(),
+                run.peakMemoryKiB);
+
+    const std::string page = test::ReadFile(dir.path / "huge.htm");
+    const std::string_view listing = ListingOf(page);
+    ASSERT_EQ(listing.size(), copies * converted.size());
+    for (std::size_t at = 0; at < listing.size(); at += converted.size()) {
+        ASSERT_EQ(std::memcmp(listing.data() + at, converted.data(), converted.size()), 0)
+            << "copy " << at / converted.size();
+    }
+}
+
+TEST(HostileInput, AFullDiskEndsTheRunWithFailure101MidPage) {
+    test::TempDir dir;
+    const test::RunResult probe =
+        test::Run("/usr/bin/unshare", {"-rm", "sh", "-c", "mount -t tmpfs none /mnt"}, dir.path);
+    if (probe.exitStatus != 0) {
+        // CI runs as root, where this always works: there a skip would hide a failure.
+        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
+            FAIL() << "unshare -rm failed: " << probe.standardError;
+        }
+        GTEST_SKIP() << "needs a private tmpfs mount through unshare -rm (user namespaces): "
+                     << probe.standardError;
+    }
+    std::string source;
+    for (int i = 0; i < 20000; ++i) {
+        source += "begin x := 'a<b'; { note } end;\r\n";
+    }
+    test::WriteFile(dir.path / "big.pas", source);
+    const test::RunResult whole = test::Run(kProgram, {"big.pas", "whole.htm"}, dir.path);
+    ASSERT_EQ(whole.exitStatus, 0);
+    const std::string wholePage = test::ReadFile(dir.path / "whole.htm");
+
+    // A 256 KiB file system holds only part of the page; what was written is copied out
+    // before the private mount goes away.
+    fs::create_directory(dir.path / "small");
+    const std::string script =
+        "mount -t tmpfs -o size=256k none small && \"$0\" big.pas small/page.htm; status=$?; "
+        "cp small/page.htm kept.htm; exit $status";
+    const test::RunResult run =
+        test::Run("/usr/bin/unshare", {"-rm", "sh", "-c", script, kProgram}, dir.path);
+    EXPECT_EQ(run.exitStatus, 101);
+    EXPECT_EQ(run.standardOutput, "Runtime error 101 at small/page.htm.\n");
+    const std::string kept = test::ReadFile(dir.path / "kept.htm");
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), wholePage.size());
+    EXPECT_TRUE(wholePage.starts_with(kept)) << "the page keeps exactly what was written";
+}
+
+}  // namespace
+}  // namespace codeglow
