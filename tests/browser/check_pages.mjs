@@ -1,0 +1,211 @@
+// Opens converted pages in headless Chromium and checks what the browser made of them: the
+// listing's text, as parsed, equals the source decoded in the encoding the browser chose,
+// keywords sit inside B, comment text inside I and string text inside a blue FONT.
+//
+//   node check_pages.mjs --program build/codeglow --corpus-pages 200 SOURCE...
+//
+// Exit status 77 (skipped) when chromium or playwright-core is missing, unless CI=true.
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+const SKIPPED = 77;
+const CORPUS_PACKAGE = "fpc-source-3.2.2";
+const SUFFIXES = [".pas", ".pp", ".inc", ".lpr", ".dpr"];
+const KEYWORDS = new Set(
+  ("ABSTRACT ABSOLUTE AND ARRAY AS ASM ASSEMBLER AUTOMATED BEGIN CASE CLASS CONST " +
+    "CONSTRUCTOR CDECL DESTRUCTOR DIV DO DOWNTO DYNAMIC ELSE END END. EXCEPT EXPORT EXPORTS " +
+    "EXTERNAL FILE FINALLY FOR FORWARD FUNCTION GOTO IF IMPLEMENTATION IMPORT IN INHERITED " +
+    "INITIALIZATION INLINE INTERFACE IS LABEL LIBRARY MESSAGE MOD NAME NIL NOT OBJECT OF ON " +
+    "OR OVERRIDE PACKED PASCAL PRIVATE PROCEDURE PROGRAM PROPERTY PROTECTED PUBLIC PUBLISHED " +
+    "RAISE RECORD REGISTER REPEAT SET SHL SHR STDCALL STORED STRING THEN THREADVAR TO TYPE " +
+    "TRY UNIT UNTIL USES VAR VIRTUAL WHILE WITH XOR READ WRITE DEFAULT NODEFAULT").split(" "));
+
+function parseArguments(argv) {
+  const options = { program: null, corpusPages: 200, sources: [] };
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === "--program") options.program = argv[++i];
+    else if (argv[i] === "--corpus-pages") options.corpusPages = Number(argv[++i]);
+    else options.sources.push(argv[i]);
+  }
+  if (!options.program) throw new Error("--program is required");
+  return options;
+}
+
+// CI installs every tool, so there a missing one is a failure, not a skip.
+function skip(reason) {
+  console.log(`SKIPPED: ${reason}`);
+  process.exit(process.env.CI === "true" ? 1 : SKIPPED);
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser"]) {
+    const found = spawnSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" });
+    if (found.status === 0) return found.stdout.trim();
+  }
+  return null;
+}
+
+// Every corpus file, sorted; the sample takes evenly spaced files plus some with bytes
+// above 127, so that the browser's guess of the encoding is exercised.
+function corpusSample(count) {
+  let listed;
+  try {
+    listed = execFileSync("dpkg", ["-L", CORPUS_PACKAGE], { encoding: "utf8" });
+  } catch {
+    return [];
+  }
+  const files = listed.split("\n")
+    .filter((f) => SUFFIXES.some((s) => f.toLowerCase().endsWith(s)))
+    .filter((f) => fs.statSync(f, { throwIfNoEntry: false })?.isFile())
+    .sort();
+  if (files.length === 0 || count <= 0) return [];
+  const step = Math.max(1, Math.floor(files.length / count));
+  const chosen = new Set();
+  for (let i = 0; i < files.length && chosen.size < count; i += step) chosen.add(files[i]);
+  let withHighBytes = 0;
+  for (const file of files) {
+    if (withHighBytes >= 20) break;
+    if (!chosen.has(file) && fs.readFileSync(file).some((b) => b > 127)) {
+      chosen.add(file);
+      ++withHighBytes;
+    }
+  }
+  return [...chosen];
+}
+
+// The bytes the program reads as text: those before the first Ctrl-Z.
+function textBytes(bytes) {
+  const end = bytes.indexOf(0x1a);
+  return end < 0 ? bytes : bytes.subarray(0, end);
+}
+
+// The source's lines as the program reads them, joined by LF as the HTML parser leaves them.
+function sourceText(decoded) {
+  const lines = decoded.split(/\r\n|\r|\n/);
+  if (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+  // The parser drops NUL characters from the body's text.
+  return lines.join("\n").replaceAll("\0", "");
+}
+
+function count(text, fragment) {
+  return text.split(fragment).length - 1;
+}
+
+function firstDifference(a, b) {
+  let i = 0;
+  while (i < a.length && i < b.length && a[i] === b[i]) ++i;
+  return `at ${i}: shown ${JSON.stringify(a.slice(i, i + 40))}, ` +
+    `source ${JSON.stringify(b.slice(i, i + 40))}`;
+}
+
+function checkPage(seen, html) {
+  const problems = [];
+  const expected = sourceText(seen.source);
+  if (seen.text !== expected) problems.push(`text differs ${firstDifference(seen.text, expected)}`);
+  const notKeyword = seen.bold.find((word) => !KEYWORDS.has(word.replace(/[a-z]/g,
+    (c) => c.toUpperCase())));
+  if (notKeyword !== undefined) problems.push(`B holds a word that is no keyword: ${notKeyword}`);
+  const notComment = seen.italic.find((t) => !/^(\{|\(\*|\/\/)/.test(t));
+  if (notComment !== undefined) problems.push(`I holds no comment: ${notComment.slice(0, 40)}`);
+  const notString = seen.blue.find((t) => !t.startsWith("'"));
+  if (notString !== undefined) problems.push(`blue FONT holds no string: ${notString.slice(0, 40)}`);
+  if (seen.bold.length !== count(html, "<B>")) {
+    problems.push(`${seen.bold.length} B elements for ${count(html, "<B>")} <B> tags`);
+  }
+  if (seen.italic.length !== count(html, "<I>")) {
+    problems.push(`${seen.italic.length} I elements for ${count(html, "<I>")} <I> tags`);
+  }
+  return problems;
+}
+
+async function main() {
+  const options = parseArguments(process.argv.slice(2));
+  const executablePath = findChromium();
+  if (!executablePath) skip("no chromium on PATH (apt-get install chromium) and CHROMIUM unset");
+  let chromium;
+  try {
+    ({ chromium } = await import("playwright-core"));
+  } catch {
+    skip("playwright-core is not installed (npm ci --prefix tests/browser)");
+  }
+
+  const sources = [...options.sources, ...corpusSample(options.corpusPages)];
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "codeglow-browser-"));
+  const browser = await chromium.launch({
+    executablePath,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync"],
+  });
+  const failures = [];
+  const charsets = new Map();
+  const totals = { bold: 0, italic: 0, blue: 0 };
+  // Converts and checks one source in a tab of its own.
+  async function checkSource(tab, source, index) {
+    const pagePath = path.join(work, `${index}.htm`);
+    const run = spawnSync(options.program, [source, pagePath], { stdio: ["ignore", "pipe", "ignore"] });
+    if (run.status !== 0) {
+      failures.push(`${source}: exit status ${run.status}`);
+      return;
+    }
+    await tab.goto(`file://${pagePath}`);
+    // The source is decoded by the browser's own decoder, in the encoding it chose.
+    const sourceBase64 = Buffer.from(textBytes(fs.readFileSync(source))).toString("base64");
+    const seen = await tab.evaluate((base64) => {
+      const pre = document.querySelector("pre");
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const texts = (selector) => [...pre.querySelectorAll(selector)].map((e) => e.textContent);
+      return {
+        charset: document.characterSet,
+        source: new TextDecoder(document.characterSet).decode(bytes),
+        text: pre ? pre.textContent : "",
+        bold: texts("b"),
+        italic: texts("i"),
+        blue: [...pre.querySelectorAll("font")]
+          .filter((f) => (f.getAttribute("color") || "").toLowerCase() === "blue")
+          .map((f) => f.textContent),
+      };
+    }, sourceBase64);
+    charsets.set(seen.charset, (charsets.get(seen.charset) || 0) + 1);
+    totals.bold += seen.bold.length;
+    totals.italic += seen.italic.length;
+    totals.blue += seen.blue.length;
+    const html = fs.readFileSync(pagePath, "latin1");
+    for (const problem of checkPage(seen, html)) failures.push(`${source}: ${problem}`);
+    fs.rmSync(pagePath);
+  }
+
+  try {
+    const queue = [...sources.entries()];
+    const tabCount = Math.max(1, Math.min(4, os.cpus().length));
+    await Promise.all(Array.from({ length: tabCount }, async () => {
+      const tab = await browser.newPage();
+      for (let next = queue.shift(); next; next = queue.shift()) {
+        await checkSource(tab, next[1], next[0]);
+      }
+    }));
+  } finally {
+    await browser.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+
+  console.log(`${sources.length} pages opened in Chromium; encodings chosen: ` +
+    [...charsets].map(([name, n]) => `${name} ${n}`).join(", "));
+  console.log(`elements seen: ${totals.bold} B, ${totals.italic} I, ${totals.blue} blue FONT`);
+  for (const failure of failures.slice(0, 20)) console.log(`FAILED ${failure}`);
+  if (failures.length > 0) {
+    console.log(`${failures.length} problems`);
+    process.exit(1);
+  }
+  if (totals.bold === 0 || totals.italic === 0 || totals.blue === 0) {
+    console.log("FAILED: the pages showed no keyword, comment or string at all");
+    process.exit(1);
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

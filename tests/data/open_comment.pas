@@ -1,0 +1,5 @@
+program Open;
+{ a comment that never closes
+begin
+  s := 'it''s';
+end.
