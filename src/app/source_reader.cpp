@@ -1,6 +1,8 @@
 #include "app/source_reader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace codeglow {
 
@@ -10,8 +12,28 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kCtrlZ = '\x1a';
 
-bool EndsLine(char c) {
-    return c == kCarriageReturn || c == kLineFeed || c == kCtrlZ;
+constexpr std::size_t kNotSearched = SIZE_MAX;
+
+// The offset of the next byte c in the unused part of the block, or filled when there is
+// none. Carriage returns and Ctrl-Z are rare in most files, so their search result is kept
+// until the reader has passed it: each block is then searched for them only once.
+std::size_t NextOf(const SourceReader& reader, char c, std::size_t& cached) {
+    if (cached == kNotSearched || cached < reader.next) {
+        const char* begin = reader.block.data() + reader.next;
+        const void* found = std::memchr(begin, c, reader.filled - reader.next);
+        cached = found == nullptr ? reader.filled
+                                  : static_cast<std::size_t>(static_cast<const char*>(found) -
+                                                             reader.block.data());
+    }
+    return cached;
+}
+
+// The offset of the first line end or Ctrl-Z in the unused part of the block, or filled.
+std::size_t FindLineEnd(SourceReader& reader) {
+    std::size_t lineFeed = kNotSearched;
+    return std::min({NextOf(reader, kLineFeed, lineFeed),
+                     NextOf(reader, kCarriageReturn, reader.nextCarriageReturn),
+                     NextOf(reader, kCtrlZ, reader.nextCtrlZ)});
 }
 
 // Fills the block anew once it is used up. Returns Ok with no new bytes at the end of file.
@@ -23,6 +45,8 @@ platform::IoStatus Refill(SourceReader& reader) {
     }
     reader.next = 0;
     reader.filled = result.bytes;
+    reader.nextCarriageReturn = kNotSearched;
+    reader.nextCtrlZ = kNotSearched;
     reader.atEndOfFile = result.bytes == 0;
     return platform::IoStatus::Ok;
 }
@@ -63,7 +87,7 @@ LineStatus ReadLine(SourceReader& reader, std::string_view& line) {
                 continue;
             }
         }
-        const char* stop = std::find_if(begin, end, EndsLine);
+        const char* stop = reader.block.data() + FindLineEnd(reader);
         if (stop == end) {
             reader.carried.append(begin, end);
             reader.next = reader.filled;

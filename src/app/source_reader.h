@@ -22,6 +22,8 @@ struct SourceReader {
     bool atEndOfFile = false;   ///< the file delivered no more bytes
     bool atEndOfText = false;   ///< a Ctrl-Z was met
     bool skipLineFeed = false;  ///< the last line ended in a carriage return
+    std::size_t nextCarriageReturn = 0;  ///< where the block's next CR was found
+    std::size_t nextCtrlZ = 0;           ///< where the block's next Ctrl-Z was found
 };
 
 inline constexpr std::size_t kSourceBlockSize = 256 * 1024;

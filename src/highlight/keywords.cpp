@@ -56,10 +56,16 @@ constexpr int kAsm = IndexOf("ASM");
 constexpr int kEnd = IndexOf("END");
 constexpr int kProperty = IndexOf("PROPERTY");
 
-// Copies word in upper case into buffer; false when it is too long to be any entry.
+// Every entry and directive begins with a letter.
+bool BeginsWithLetter(std::string_view word) {
+    const char first = UpperAsciiChar(word[0]);
+    return first >= 'A' && first <= 'Z';
+}
+
+// Copies word in upper case into buffer; false when it cannot be any entry or directive.
 bool UpperCopy(std::string_view word, std::array<char, kLongestKeyword>& buffer,
                std::string_view& upper) {
-    if (word.empty() || word.size() > buffer.size()) {
+    if (word.empty() || word.size() > buffer.size() || !BeginsWithLetter(word)) {
         return false;
     }
     for (std::size_t i = 0; i < word.size(); ++i) {

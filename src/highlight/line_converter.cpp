@@ -12,7 +12,12 @@ void ConvertLine(std::string_view line, HighlightState& state, std::string& out)
         const std::string_view word = NextToken(line, pos, out, state);
         const KeywordMarkup markup = MarkKeyword(word, state);
         out += markup.before;
-        AppendEscaped(out, line, pos - word.size(), pos);
+        // Of the three bytes with references only & can stand in a word.
+        if (word.find('&') == std::string_view::npos) {
+            out += word;
+        } else {
+            AppendEscaped(out, line, pos - word.size(), pos);
+        }
         out += markup.after;
     }
 }

@@ -1,6 +1,7 @@
 #include "highlight/token_scanner.h"
 
 #include <array>
+#include <cstring>
 
 #include "highlight/char_references.h"
 
@@ -17,6 +18,71 @@ constexpr std::array<bool, 256> kIsDelimiter = [] {
     }
     return table;
 }();
+
+// Which bytes matter depends on where the scan stands.
+enum ScanMode { kCode, kString, kBraceComment, kParenComment, kModeCount };
+
+ScanMode ModeOf(const HighlightState& state) {
+    if (state.inBraceComment) {
+        return kBraceComment;
+    }
+    if (state.inParenComment) {
+        return kParenComment;
+    }
+    return state.inString ? kString : kCode;
+}
+
+// Inside a comment only these bytes can end it or need a reference.
+constexpr std::string_view kBraceCommentStops = "}<>&";
+constexpr std::string_view kParenCommentStops = ")<>&";
+
+// For each mode, the bytes that the delimiter run copies unchanged and that change no flag,
+// so a run of them is appended at once. The other bytes take the byte-by-byte rules below.
+constexpr std::array<std::array<bool, 256>, kModeCount> kCopiedAsIs = [] {
+    std::array<std::array<bool, 256>, kModeCount> copied{};
+    const auto mark = [&](ScanMode mode, bool delimitersOnly, std::string_view special) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            const bool delimiter = kDelimiters.find(c) != std::string_view::npos;
+            copied[mode][byte] =
+                (delimiter || !delimitersOnly) && special.find(c) == std::string_view::npos;
+        }
+    };
+    // In code and in strings words end the run; in comments every byte belongs to it.
+    mark(kCode, true, "'{;<>(/");
+    mark(kString, true, "'<>");
+    mark(kBraceComment, false, kBraceCommentStops);
+    mark(kParenComment, false, kParenCommentStops);
+    return copied;
+}();
+
+// The first byte at or after i that is one of stops, or the end of line. Comment lines are
+// long runs with few stops, so each stop is looked for with memchr over what is left.
+std::size_t FindFirstOf(std::string_view line, std::size_t i, std::string_view stops) {
+    const char* begin = line.data() + i;
+    const char* end = line.data() + line.size();
+    for (char stop : stops) {
+        if (const void* found = std::memchr(begin, stop, static_cast<std::size_t>(end - begin))) {
+            end = static_cast<const char*>(found);
+        }
+    }
+    return static_cast<std::size_t>(end - line.data());
+}
+
+// The end of the run of bytes from i that the delimiter run copies as they are.
+std::size_t EndOfCopiedRun(std::string_view line, std::size_t i, ScanMode mode) {
+    if (mode == kBraceComment) {
+        return FindFirstOf(line, i, kBraceCommentStops);
+    }
+    if (mode == kParenComment) {
+        return FindFirstOf(line, i, kParenCommentStops);
+    }
+    const std::array<bool, 256>& copiedAsIs = kCopiedAsIs[mode];
+    while (i < line.size() && copiedAsIs[static_cast<unsigned char>(line[i])]) {
+        ++i;
+    }
+    return i;
+}
 
 bool InComment(const HighlightState& state) {
     return state.inBraceComment || state.inParenComment;
@@ -75,6 +141,12 @@ std::string_view NextToken(std::string_view line, std::size_t& pos, std::string&
     }
     std::size_t i = pos;
     while (i < line.size()) {
+        const std::size_t runStart = i;
+        i = EndOfCopiedRun(line, i, ModeOf(state));
+        prefix.append(line, runStart, i - runStart);
+        if (i == line.size()) {
+            break;
+        }
         const char c = line[i];
         if (!IsDelimiter(c) && !InComment(state)) {
             break;
