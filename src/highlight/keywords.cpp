@@ -20,12 +20,23 @@ constexpr std::size_t kLongestKeyword = [] {
 constexpr std::size_t kSlotCount = 256;
 constexpr std::uint8_t kEmptySlot = 0xff;
 
-constexpr std::size_t SlotOf(std::string_view upperWord) {
-    std::uint32_t hash = 2166136261u;  // FNV-1a
-    for (char c : upperWord) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+// Every entry has at least two letters; words are hashed by their first two and last
+// letters and their length, which spreads the entries with at most two in one chain.
+constexpr std::size_t kShortestKeyword = 2;
+static_assert([] {
+    for (std::string_view entry : KeywordTable) {
+        if (entry.size() < kShortestKeyword) {
+            return false;
+        }
     }
-    return hash % kSlotCount;
+    return true;
+}());
+
+constexpr std::size_t SlotOf(std::string_view word) {
+    const auto letter = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(UpperAsciiChar(word[i])));
+    };
+    return (letter(0) + 2 * letter(1) + letter(word.size() - 1) + 31 * word.size()) % kSlotCount;
 }
 
 constexpr std::array<std::uint8_t, kSlotCount> kSlots = [] {
@@ -56,38 +67,22 @@ constexpr int kAsm = IndexOf("ASM");
 constexpr int kEnd = IndexOf("END");
 constexpr int kProperty = IndexOf("PROPERTY");
 
-// Every entry and directive begins with a letter.
-bool BeginsWithLetter(std::string_view word) {
-    const char first = UpperAsciiChar(word[0]);
-    return first >= 'A' && first <= 'Z';
-}
-
-// Copies word in upper case into buffer; false when it cannot be any entry or directive.
-bool UpperCopy(std::string_view word, std::array<char, kLongestKeyword>& buffer,
-               std::string_view& upper) {
-    if (word.empty() || word.size() > buffer.size() || !BeginsWithLetter(word)) {
+// True when word equals the upper-case text entry once its letters a-z are upper case.
+bool EqualsIgnoringCase(std::string_view word, std::string_view entry) {
+    if (word.size() != entry.size()) {
         return false;
     }
     for (std::size_t i = 0; i < word.size(); ++i) {
-        buffer[i] = UpperAsciiChar(word[i]);
+        if (UpperAsciiChar(word[i]) != entry[i]) {
+            return false;
+        }
     }
-    upper = std::string_view(buffer.data(), word.size());
     return true;
 }
 
-int FindUpper(std::string_view upper) {
-    for (std::size_t slot = SlotOf(upper); kSlots[slot] != kEmptySlot;
-         slot = (slot + 1) % kSlotCount) {
-        if (KeywordTable[kSlots[slot]] == upper) {
-            return kSlots[slot];
-        }
-    }
-    return -1;
-}
-
-bool IsPropertyDirective(std::string_view upper) {
+bool IsPropertyDirective(std::string_view word) {
     for (std::string_view directive : PropertyDirectives) {
-        if (directive == upper) {
+        if (EqualsIgnoringCase(word, directive)) {
             return true;
         }
     }
@@ -102,21 +97,23 @@ constexpr KeywordMarkup kCloseAsm{"</FONT><B>", "</B>"};
 }  // namespace
 
 int FindKeyword(std::string_view word) {
-    std::array<char, kLongestKeyword> buffer;
-    std::string_view upper;
-    return UpperCopy(word, buffer, upper) ? FindUpper(upper) : -1;
+    if (word.size() < kShortestKeyword || word.size() > kLongestKeyword) {
+        return -1;
+    }
+    for (std::size_t slot = SlotOf(word); kSlots[slot] != kEmptySlot;
+         slot = (slot + 1) % kSlotCount) {
+        if (EqualsIgnoringCase(word, KeywordTable[kSlots[slot]])) {
+            return kSlots[slot];
+        }
+    }
+    return -1;
 }
 
 KeywordMarkup MarkKeyword(std::string_view word, HighlightState& state) {
     if (state.inString) {
         return kPlain;
     }
-    std::array<char, kLongestKeyword> buffer;
-    std::string_view upper;
-    if (!UpperCopy(word, buffer, upper)) {
-        return kPlain;
-    }
-    const int entry = FindUpper(upper);
+    const int entry = FindKeyword(word);
     if (entry == kAsm) {
         state.inAsm = true;
         return kOpenAsm;
@@ -128,7 +125,7 @@ KeywordMarkup MarkKeyword(std::string_view word, HighlightState& state) {
     if (entry == kProperty) {
         state.inProperty = true;
     }
-    if (entry >= 0 || (state.inProperty && IsPropertyDirective(upper))) {
+    if (entry >= 0 || (state.inProperty && IsPropertyDirective(word))) {
         return kBold;
     }
     return kPlain;

@@ -1,5 +1,7 @@
 #include "highlight/line_converter.h"
 
+#include <algorithm>
+
 #include "highlight/char_references.h"
 #include "highlight/keywords.h"
 #include "highlight/token_scanner.h"
@@ -13,7 +15,7 @@ void ConvertLine(std::string_view line, HighlightState& state, std::string& out)
         const KeywordMarkup markup = MarkKeyword(word, state);
         out += markup.before;
         // Of the three bytes with references only & can stand in a word.
-        if (word.find('&') == std::string_view::npos) {
+        if (std::find(word.begin(), word.end(), '&') == word.end()) {
             out += word;
         } else {
             AppendEscaped(out, line, pos - word.size(), pos);
