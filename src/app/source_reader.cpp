@@ -21,9 +21,10 @@ std::size_t NextOf(const SourceReader& reader, char c, std::size_t& cached) {
     if (cached == kNotSearched || cached < reader.next) {
         const char* begin = reader.block.data() + reader.next;
         const void* found = std::memchr(begin, c, reader.filled - reader.next);
-        cached = found == nullptr ? reader.filled
-                                  : static_cast<std::size_t>(static_cast<const char*>(found) -
-                                                             reader.block.data());
+        cached =
+            found == nullptr
+                ? reader.filled
+                : static_cast<std::size_t>(static_cast<const char*>(found) - reader.block.data());
     }
     return cached;
 }

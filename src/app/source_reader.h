@@ -18,10 +18,10 @@ struct SourceReader {
     std::vector<char> block;  ///< bytes read, of which [next, filled) are not yet used
     std::size_t next = 0;
     std::size_t filled = 0;
-    std::string carried;        ///< the start of a line that runs past the end of a block
-    bool atEndOfFile = false;   ///< the file delivered no more bytes
-    bool atEndOfText = false;   ///< a Ctrl-Z was met
-    bool skipLineFeed = false;  ///< the last line ended in a carriage return
+    std::string carried;                 ///< the start of a line that runs past the end of a block
+    bool atEndOfFile = false;            ///< the file delivered no more bytes
+    bool atEndOfText = false;            ///< a Ctrl-Z was met
+    bool skipLineFeed = false;           ///< the last line ended in a carriage return
     std::size_t nextCarriageReturn = 0;  ///< where the block's next CR was found
     std::size_t nextCtrlZ = 0;           ///< where the block's next Ctrl-Z was found
 };

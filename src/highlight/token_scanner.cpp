@@ -99,32 +99,70 @@ void AppendLineComment(std::string_view line, std::size_t i, std::string& prefix
     prefix += kCommentClose;
 }
 
-// Handles the byte at i that is not part of a "(*" or "*)" pair.
-void AppendDelimiter(std::string_view line, std::size_t i, std::string& prefix,
+// Applies the rules for the byte at i, one that a plain copy would get wrong: the start or
+// end of a comment or string, a semicolon, or a byte needing a reference. Returns false
+// when a line comment has taken the rest of the line.
+bool ScanSpecialByte(std::string_view line, std::size_t i, std::string& prefix,
                      HighlightState& state) {
     const char c = line[i];
-    if (c == '\'' && !InComment(state)) {
-        state.inString = !state.inString;
-        if (state.inString) {
-            prefix += kStringOpen;
-        }
-        prefix += c;
-        if (!state.inString) {
-            prefix += kStringClose;
-        }
-    } else if (c == '{' && !state.inBraceComment && !state.inString && !state.inParenComment) {
-        prefix += kCommentOpen;
-        prefix += c;
-        state.inBraceComment = true;
-    } else if (c == '}' && !state.inString && !state.inParenComment && state.inBraceComment) {
-        prefix += c;
-        prefix += kCommentClose;
-        state.inBraceComment = false;
-    } else if (c == ';' && !state.inString && !InComment(state)) {
-        state.inProperty = false;
-        prefix += c;
-    } else {
-        AppendCharReference(prefix, c, line.substr(i + 1));
+    const bool inCode = !state.inString && !InComment(state);
+    switch (c) {
+        case '/':
+            if (inCode && PairAt(line, i, '/', '/')) {
+                AppendLineComment(line, i, prefix);
+                return false;
+            }
+            prefix += c;
+            return true;
+        case '(':
+            if (inCode && PairAt(line, i, '(', '*')) {
+                prefix += kCommentOpen;
+                state.inParenComment = true;
+            }
+            prefix += c;
+            return true;
+        case ')':
+            // Looks back one byte, so the "*" of an opening "(*" counts: "(*)" is a whole
+            // comment. The look-back never crosses the start of the line.
+            prefix += c;
+            if (state.inParenComment && i > 0 && line[i - 1] == '*') {
+                prefix += kCommentClose;
+                state.inParenComment = false;
+            }
+            return true;
+        case '\'':
+            if (InComment(state)) {
+                prefix += c;
+                return true;
+            }
+            state.inString = !state.inString;
+            prefix += state.inString ? kStringOpen : std::string_view();
+            prefix += c;
+            prefix += state.inString ? std::string_view() : kStringClose;
+            return true;
+        case '{':
+            if (inCode) {
+                prefix += kCommentOpen;
+                state.inBraceComment = true;
+            }
+            prefix += c;
+            return true;
+        case '}':
+            prefix += c;
+            if (state.inBraceComment) {
+                prefix += kCommentClose;
+                state.inBraceComment = false;
+            }
+            return true;
+        case ';':
+            if (inCode) {
+                state.inProperty = false;
+            }
+            prefix += c;
+            return true;
+        default:
+            AppendCharReference(prefix, c, line.substr(i + 1));
+            return true;
     }
 }
 
@@ -143,7 +181,7 @@ std::string_view NextToken(std::string_view line, std::size_t& pos, std::string&
     while (i < line.size()) {
         const std::size_t runStart = i;
         i = EndOfCopiedRun(line, i, ModeOf(state));
-        prefix.append(line, runStart, i - runStart);
+        prefix.append(line.data() + runStart, i - runStart);
         if (i == line.size()) {
             break;
         }
@@ -151,29 +189,9 @@ std::string_view NextToken(std::string_view line, std::size_t& pos, std::string&
         if (!IsDelimiter(c) && !InComment(state)) {
             break;
         }
-        if (PairAt(line, i, '/', '/') && !state.inString && !InComment(state)) {
-            AppendLineComment(line, i, prefix);
+        if (!ScanSpecialByte(line, i, prefix, state)) {
             pos = line.size();
             return {};
-        }
-        bool handled = false;
-        if (PairAt(line, i, '(', '*') && !state.inString && !state.inBraceComment &&
-            !state.inParenComment) {
-            prefix += kCommentOpen;
-            prefix += c;
-            state.inParenComment = true;
-            handled = true;
-        }
-        // Looks back one byte, so the "*" of an opening "(*" counts: "(*)" is a whole comment.
-        if (i > 0 && PairAt(line, i - 1, '*', ')') && !state.inString && !state.inBraceComment &&
-            state.inParenComment) {
-            prefix += c;
-            prefix += kCommentClose;
-            state.inParenComment = false;
-            handled = true;
-        }
-        if (!handled) {
-            AppendDelimiter(line, i, prefix, state);
         }
         ++i;
     }
