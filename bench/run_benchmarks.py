@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Benchmarks codeglow against the cost of copying a file and against peer highlighters.
+
+Builds a Release binary, makes its inputs from Debian's Free Pascal sources (fpc-source),
+installs the peers from Debian where they are missing and it runs as root (enscript,
+highlight, source-highlight, pygmentize), runs every case side by side several times and
+prints one Markdown table of medians:
+
+  1. large file: all .pas and .pp files of the corpus concatenated (Ctrl-Z dropped),
+     codeglow with standard error to /dev/null against `cat FILE > OUT`;
+  2. peers: the first 8 MB of that file converted to HTML by each peer and by codeglow;
+  3. many files: every corpus file converted one process each, codeglow against the
+     fastest peer of case 2;
+  4. console: a 1,000,000-line file with the line counter on a pseudo-terminal
+     (`script -qc`) against the same run with standard error to /dev/null;
+  5. ConvertLine microbenchmarks (Google Benchmark).
+
+  bench/run_benchmarks.py [--runs N] [--quick]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build-bench")
+WORK = os.path.join(BUILD, "inputs")
+CORPUS_PACKAGE = "fpc-source-3.2.2"
+SUFFIXES = (".pas", ".pp", ".inc", ".lpr", ".dpr")
+SLICE_BYTES = 8_000_000
+PEER_PACKAGES = {"enscript": "enscript", "highlight": "highlight",
+                 "source-highlight": "source-highlight", "pygmentize": "python3-pygments"}
+
+
+def sh(command, **kwargs):
+    subprocess.run(command, check=True, **kwargs)
+
+
+def build():
+    sh(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
+        "-DCODEGLOW_BUILD_BENCHMARKS=ON", "-DCODEGLOW_BUILD_TESTS=OFF"],
+       stdout=subprocess.DEVNULL)
+    sh(["cmake", "--build", BUILD, "--parallel"], stdout=subprocess.DEVNULL)
+    return os.path.join(BUILD, "codeglow")
+
+
+def corpus_files():
+    listed = subprocess.run(["dpkg", "-L", CORPUS_PACKAGE], capture_output=True, text=True)
+    if listed.returncode != 0:
+        sys.exit(f"the corpus is missing: apt-get install {CORPUS_PACKAGE}")
+    return sorted(p for p in listed.stdout.splitlines()
+                  if p.lower().endswith(SUFFIXES) and os.path.isfile(p))
+
+
+def make_inputs(files):
+    os.makedirs(WORK, exist_ok=True)
+    large = os.path.join(WORK, "large.pas")
+    with open(large, "wb") as out:
+        for path in files:
+            if path.endswith((".pas", ".pp")):
+                with open(path, "rb") as f:
+                    out.write(f.read().replace(b"\x1a", b""))
+    with open(large, "rb") as f:
+        head = f.read(SLICE_BYTES)
+    slice_path = os.path.join(WORK, "slice.pas")
+    with open(slice_path, "wb") as f:
+        f.write(head)
+    million = os.path.join(WORK, "million.pas")
+    with open(million, "wb") as f:
+        f.write(b"  x := y + 1; { counter }\r\n" * 1_000_000)
+    return large, slice_path, million
+
+
+def find_peers():
+    peers = {}
+    missing = [name for name in PEER_PACKAGES if not shutil.which(name)]
+    if missing and os.geteuid() == 0:
+        packages = [PEER_PACKAGES[name] for name in missing]
+        print(f"installing {' '.join(packages)}", file=sys.stderr)
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(["apt-get", "install", "-y", "-q", *packages], env=env,
+                       stdout=subprocess.DEVNULL)
+    for name in PEER_PACKAGES:
+        path = shutil.which(name)
+        if path:
+            peers[name] = path
+        else:
+            print(f"{name} is missing; its rows are left out", file=sys.stderr)
+    return peers
+
+
+def peer_command(name, path, source, page):
+    return {
+        "enscript": [path, "--quiet", "--color", "--language=html", "--highlight=pascal",
+                     "-o", page, source],
+        "highlight": [path, "-S", "pas", "-O", "html", "-i", source, "-o", page],
+        "source-highlight": [path, "--src-lang=pascal", "--out-format=html", "-i", source,
+                             "-o", page],
+        "pygmentize": [path, "-l", "delphi", "-f", "html", "-o", page, source],
+    }[name]
+
+
+def spawn(command, stdout=None):
+    """Starts command with posix_spawn, which shares nothing of this process's memory with
+    the child, so the child's peak RSS is its own. Standard error goes to /dev/null."""
+    actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 1, stdout or "/dev/null",
+                os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
+               (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)]
+    return os.posix_spawn(shutil.which(command[0]) or command[0], command, os.environ,
+                          file_actions=actions)
+
+
+def timed(command, stdout=None):
+    """Wall seconds and peak resident set (KiB) of one run."""
+    start = time.perf_counter()
+    _, status, usage = os.wait4(spawn(command, stdout), 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {' '.join(command)}")
+    return seconds, usage.ru_maxrss
+
+
+def medians(commands, runs):
+    """Runs the commands in turn, runs times over, and returns each one's median seconds
+    and median peak RSS."""
+    times = {name: [] for name in commands}
+    memory = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, (command, stdout) in commands.items():
+            seconds, rss = timed(command, stdout)
+            times[name].append(seconds)
+            memory[name].append(rss)
+    return {name: (statistics.median(times[name]), statistics.median(memory[name]))
+            for name in commands}
+
+
+def many_files(command_for, files, page):
+    start = time.perf_counter()
+    for path in files:
+        os.wait4(spawn(command_for(path, page)), 0)
+    return (time.perf_counter() - start) / len(files)
+
+
+def microbenchmarks(runs):
+    binary = os.path.join(BUILD, "bench", "convert_line_benchmark")
+    result = subprocess.run([binary, f"--benchmark_repetitions={runs}",
+                             "--benchmark_report_aggregates_only=true",
+                             "--benchmark_format=json"], capture_output=True, text=True,
+                            check=True)
+    rows = []
+    for entry in json.loads(result.stdout)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            rows.append((entry["run_name"], entry["real_time"], entry["time_unit"],
+                         entry["bytes_per_second"] / 1e6))
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=5, help="runs per case (default 5)")
+    parser.add_argument("--quick", action="store_true",
+                        help="one run of the slow peers and of the many-files case")
+    options = parser.parse_args()
+
+    program = build()
+    files = corpus_files()
+    large, slice_path, million = make_inputs(files)
+    peers = find_peers()
+    page = os.path.join(WORK, "page.htm")
+    rows = []
+    mb = os.path.getsize(large) / 1e6
+
+    large_results = medians({"cat": (["cat", large], page),
+                             "codeglow": ([program, large, page], None)}, options.runs)
+    floor, _ = large_results["cat"]
+    ours, rss = large_results["codeglow"]
+    rows.append(("large file", f"cat ({mb:.0f} MB)", f"{floor:.3f} s", f"{mb / floor:.0f} MB/s",
+                 "1.0 (floor)", f"{large_results['cat'][1] / 1024:.1f} MiB"))
+    rows.append(("large file", "codeglow", f"{ours:.3f} s", f"{mb / ours:.0f} MB/s",
+                 f"{ours / floor:.1f} x cat", f"{rss / 1024:.1f} MiB"))
+
+    slice_mb = SLICE_BYTES / 1e6
+    commands = {"codeglow": ([program, slice_path, page], None)}
+    for name, path in peers.items():
+        commands[name] = (peer_command(name, path, slice_path, page), None)
+    peer_runs = 1 if options.quick else max(3, options.runs // 2)
+    slice_results = medians(commands, peer_runs)
+    ours_slice, ours_rss = slice_results.pop("codeglow")
+    rows.append(("8 MB slice", "codeglow", f"{ours_slice:.3f} s",
+                 f"{slice_mb / ours_slice:.0f} MB/s", "1.0", f"{ours_rss / 1024:.1f} MiB"))
+    for name, (seconds, peer_rss) in sorted(slice_results.items(), key=lambda kv: kv[1][0]):
+        rows.append(("8 MB slice", name, f"{seconds:.3f} s", f"{slice_mb / seconds:.1f} MB/s",
+                     f"{seconds / ours_slice:.0f} x ours", f"{peer_rss / 1024:.1f} MiB"))
+
+    many_runs = 1 if options.quick else 3
+    ours_each = statistics.median(
+        many_files(lambda src, out: [program, src, out], files, page) for _ in range(many_runs))
+    rows.append((f"{len(files)} files", "codeglow, one process each",
+                 f"{ours_each * 1000:.2f} ms/file", "", "1.0", ""))
+    if slice_results:
+        fastest = min(slice_results, key=lambda name: slice_results[name][0])
+        peer_each = statistics.median(
+            many_files(lambda src, out: peer_command(fastest, peers[fastest], src, out), files,
+                       page) for _ in range(many_runs))
+        rows.append((f"{len(files)} files", f"{fastest}, one process each",
+                     f"{peer_each * 1000:.2f} ms/file", "", f"{peer_each / ours_each:.1f} x ours",
+                     ""))
+
+    if shutil.which("script"):
+        quoted = f"'{program}' '{million}' '{page}'"
+        console = medians({
+            "pty": (["script", "-qc", quoted, "/dev/null"], None),
+            "null": (["script", "-qc", quoted + " 2>/dev/null", "/dev/null"], None)},
+            options.runs)
+        on_pty, _ = console["pty"]
+        to_null, _ = console["null"]
+        rows.append(("1,000,000 lines", "counter on a pseudo-terminal", f"{on_pty:.3f} s", "",
+                     f"+{(on_pty - to_null) * 1000:.0f} ms", ""))
+        rows.append(("1,000,000 lines", "standard error to /dev/null", f"{to_null:.3f} s", "",
+                     "", ""))
+
+    for name, value, unit, mbps in microbenchmarks(options.runs):
+        rows.append(("ConvertLine", name, f"{value:.0f} {unit}", f"{mbps:.0f} MB/s", "", ""))
+
+    print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs "
+          f"({peer_runs} for the 8 MB slice, {many_runs} for many files)\n")
+    print("| Case | Tool | Median | Throughput | Ratio | Peak RSS |")
+    print("|---|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+if __name__ == "__main__":
+    main()
