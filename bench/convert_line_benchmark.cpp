@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "highlight/highlight_state.h"
-#include "highlight/line_converter.h"
+#include "codeglow/highlight_state.h"
+#include "codeglow/line_converter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "highlight/char_references.h"
+#include "codeglow/char_references.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "highlight/line_converter.h"
-#include "text/ascii_case.h"
+#include "codeglow/ascii_case.h"
+#include "codeglow/line_converter.h"
 
 namespace codeglow {
 namespace {

@@ -1,4 +1,4 @@
-#include "highlight/line_converter.h"
+#include "codeglow/line_converter.h"
 
 #include <gtest/gtest.h>
 

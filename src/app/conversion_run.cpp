@@ -10,8 +10,8 @@
 #include "app/page_writer.h"
 #include "app/platform.h"
 #include "app/source_reader.h"
-#include "highlight/highlight_state.h"
-#include "highlight/line_converter.h"
+#include "codeglow/highlight_state.h"
+#include "codeglow/line_converter.h"
 
 namespace codeglow {
 

@@ -1,8 +1,8 @@
 #include "app/page_frame.h"
 
 #include "app/build_info.h"
-#include "highlight/char_references.h"
-#include "text/ascii_case.h"
+#include "codeglow/ascii_case.h"
+#include "codeglow/char_references.h"
 
 namespace codeglow {
 

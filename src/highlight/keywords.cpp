@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "text/ascii_case.h"
+#include "codeglow/ascii_case.h"
 
 namespace codeglow {
 

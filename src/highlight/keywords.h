@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "highlight/highlight_state.h"
+#include "codeglow/highlight_state.h"
 
 namespace codeglow {
 

@@ -1,8 +1,8 @@
-#include "highlight/line_converter.h"
+#include "codeglow/line_converter.h"
 
 #include <algorithm>
 
-#include "highlight/char_references.h"
+#include "codeglow/char_references.h"
 #include "highlight/keywords.h"
 #include "highlight/token_scanner.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "highlight/char_references.h"
+#include "codeglow/char_references.h"
 
 namespace codeglow {
 

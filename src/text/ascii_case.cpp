@@ -1,4 +1,4 @@
-#include "text/ascii_case.h"
+#include "codeglow/ascii_case.h"
 
 #include <algorithm>
 
