@@ -23,13 +23,19 @@ using test::ReadFile;
 using test::RunResult;
 using test::WriteFile;
 
-const std::string kProgram = CODEGLOW_BINARY;
+const std::string& kEol = test::kConsoleLineEnd;
 const std::string kBanner =
     std::string("CODEGLOW ") + CODEGLOW_VERSION + " - Pascal and Delphi source to HTML converter";
 
 RunResult RunCodeglow(const std::vector<std::string>& arguments, const fs::path& dir) {
-    return test::Run(kProgram, arguments, dir);
+    return test::RunCodeglow(arguments, dir);
 }
+
+// Skips a test that needs what only a POSIX build reaches: its devices, FIFOs, signals.
+#define SKIP_FOR_WINDOWS_PROGRAM(what)                                  \
+    if (test::kWindowsProgram) {                                        \
+        GTEST_SKIP() << "the Windows build under wine has no " << what; \
+    }
 
 // The text between "<PRE><TT>" and "</TT></PRE>".
 std::string ListingOf(const std::string& page) {
@@ -88,9 +94,10 @@ TEST(ConversionRun, ShowsTheBannerAndCountsLinesOnTheConsole) {
     const RunResult run = RunCodeglow({"three.pas"}, dir.path);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, kBanner +
-                                     "\n\n\rConverting line number: 1\rConverting line number: "
-                                     "2\rConverting line number: 3\n");
+    EXPECT_EQ(run.standardError, kBanner + kEol + kEol +
+                                     "\rConverting line number: 1\rConverting line number: "
+                                     "2\rConverting line number: 3" +
+                                     kEol);
 }
 
 TEST(ConversionRun, AnEmptySourceGivesAnEmptyListing) {
@@ -98,7 +105,7 @@ TEST(ConversionRun, AnEmptySourceGivesAnEmptyListing) {
     WriteFile(dir.path / "empty.pas", "");
     const RunResult run = RunCodeglow({"empty.pas"}, dir.path);
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.standardError, kBanner + "\n\n\n");
+    EXPECT_EQ(run.standardError, kBanner + kEol + kEol + kEol);
     const std::string page = ReadFile(dir.path / "empty.HTM");
     EXPECT_NE(page.find("\r\n<PRE><TT></TT></PRE>\r\n<HR>"), std::string::npos) << page;
 }
@@ -143,7 +150,8 @@ TEST(ConversionRun, CountsLinesReadWithTheLineFeedAlone) {
               "a\nb\n\x1a"
               "c\n");
     const RunResult run = RunCodeglow({"lf.pas"}, dir.path);
-    EXPECT_TRUE(run.standardError.ends_with("\rConverting line number: 2\n")) << run.standardError;
+    EXPECT_TRUE(run.standardError.ends_with("\rConverting line number: 2" + kEol))
+        << run.standardError;
 }
 
 TEST(ConversionRun, UsesTheSecondArgumentAsThePageAndIgnoresAThird) {
@@ -168,7 +176,18 @@ TEST(ConversionRun, NamesThePageAfterTheSourceInItsDirectory) {
     EXPECT_NE(page.find("<H1>Pascal source: SYSTEM.SYSUTILS.PAS</H1>"), std::string::npos);
 }
 
+TEST(ConversionRun, EscapesAnAmpersandInTheFileName) {
+    test::TempDir dir;
+    WriteFile(dir.path / "R&1;D.pas", "x\n");
+    const RunResult run = RunCodeglow({"R&1;D.pas"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 0);
+    const std::string page = ReadFile(dir.path / "R&1;D.HTM");
+    EXPECT_NE(page.find("<TITLE>Pascal source file: r&#38;1;d.pas</TITLE>"), std::string::npos);
+    EXPECT_NE(page.find("<H1>Pascal source: R&#38;1;D.PAS</H1>"), std::string::npos);
+}
+
 TEST(ConversionRun, EscapesMarkupInTheFileName) {
+    SKIP_FOR_WINDOWS_PROGRAM("Windows file names cannot hold < and >");
     test::TempDir dir;
     WriteFile(dir.path / "<i>&1.pas", "x\n");
     const RunResult run = RunCodeglow({"<i>&1.pas", "page.htm"}, dir.path);
@@ -218,7 +237,7 @@ TEST(ConversionRun, RefusesWithoutCreatingOrChangingAFile) {
 
         const RunResult run = RunCodeglow(c.arguments, dir.path);
         EXPECT_EQ(run.exitStatus, 1) << c.name;
-        EXPECT_EQ(run.standardError, "\nERROR: " + c.message + "\n") << c.name;
+        EXPECT_EQ(run.standardError, kEol + "ERROR: " + c.message + kEol) << c.name;
         EXPECT_EQ(run.standardOutput, "") << c.name;
         EXPECT_EQ(ListDir(dir.path), before) << c.name;
         EXPECT_EQ(ReadFile(dir.path / "a.pas"), "a := 1;\r\n") << c.name;
@@ -228,6 +247,7 @@ TEST(ConversionRun, RefusesWithoutCreatingOrChangingAFile) {
 }
 
 TEST(ConversionRun, AFullDiskEndsTheRunWithFailure101) {
+    SKIP_FOR_WINDOWS_PROGRAM("it has no /dev/full");
     test::TempDir dir;
     WriteFile(dir.path / "a.pas", "a\r\nb\r\n");
     const RunResult run = RunCodeglow({"a.pas", "/dev/full"}, dir.path);
@@ -236,6 +256,7 @@ TEST(ConversionRun, AFullDiskEndsTheRunWithFailure101) {
 }
 
 TEST(ConversionRun, AReadFailureEndsTheRunWithFailure100) {
+    SKIP_FOR_WINDOWS_PROGRAM("it has no /proc/self/mem");
     // Reading a process's own memory at address 0 fails with an I/O error.
     test::TempDir dir;
     const RunResult run = RunCodeglow({"/proc/self/mem", "page.htm"}, dir.path);
@@ -245,12 +266,14 @@ TEST(ConversionRun, AReadFailureEndsTheRunWithFailure100) {
 }
 
 TEST(ConversionRun, ABreakEndsAWaitingRunPromptly) {
+    SKIP_FOR_WINDOWS_PROGRAM(
+        "wine gives a program without a console window no Ctrl-C event to act on");
     for (const bool writerAttached : {false, true}) {
         test::TempDir dir;
         const fs::path fifo = dir.path / "source.pas";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         test::Process process =
-            test::Start(kProgram, {"source.pas", "page.htm"}, dir.path, dir.path);
+            test::Start(test::CodeglowCommand({"source.pas", "page.htm"}), dir.path, dir.path);
         int writer = -1;
         if (writerAttached) {
             // The program then waits in its first read instead of in the open.
@@ -269,7 +292,7 @@ TEST(ConversionRun, ABreakEndsAWaitingRunPromptly) {
         EXPECT_TRUE(ended) << "still running a second after the break";
         EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(1));
         EXPECT_EQ(run.exitStatus, 255);
-        EXPECT_TRUE(run.standardError.ends_with("^C\n")) << run.standardError;
+        EXPECT_TRUE(run.standardError.ends_with("^C" + kEol)) << run.standardError;
         if (writer >= 0) {
             close(writer);
         }

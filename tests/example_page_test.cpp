@@ -8,9 +8,8 @@ namespace {
 
 TEST(ExamplePage, MatchesTheGoldenPage) {
     test::TempDir dir;
-    const test::RunResult run =
-        test::Run(CODEGLOW_BINARY,
-                  {CODEGLOW_EXAMPLES "/Shapes.pas", (dir.path / "Shapes.htm").string()}, dir.path);
+    const test::RunResult run = test::RunCodeglow(
+        {CODEGLOW_EXAMPLES "/Shapes.pas", (dir.path / "Shapes.htm").string()}, dir.path);
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_EQ(test::ReadFile(dir.path / "Shapes.htm"),
               test::ReadFile(CODEGLOW_TEST_DATA "/Shapes.htm"));

@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = CODEGLOW_BINARY;
-
 // The listing between "<PRE><TT>" and the last "</TT></PRE>".
 std::string_view ListingOf(std::string_view page) {
     const std::size_t start = page.find("<PRE><TT>");
@@ -60,7 +58,7 @@ TEST(HostileInput, RandomBinarySourcesConvertAndReadBack) {
     for (int round = 0; round < 60; ++round) {
         const std::string source = RandomSource(random, 1 + random() % 20000);
         test::WriteFile(dir.path / "random.pas", source);
-        const test::RunResult run = test::Run(kProgram, {"random.pas", "page.htm"}, dir.path);
+        const test::RunResult run = test::RunCodeglow({"random.pas", "page.htm"}, dir.path);
         ASSERT_EQ(run.exitStatus, 0) << "round " << round << ": " << run.standardOutput;
         const std::string page = test::ReadFile(dir.path / "page.htm");
         std::string shown;
@@ -86,9 +84,9 @@ TEST(HostileInput, A200MiBLineWithoutLineEndConvertsWhole) {
         }
         test::WriteFile(dir.path / "huge.pas", source);
     }
-    const test::RunResult run = test::Run(kProgram, {"huge.pas", "huge.htm"}, dir.path);
+    const test::RunResult run = test::RunCodeglow({"huge.pas", "huge.htm"}, dir.path);
     ASSERT_EQ(run.exitStatus, 0) << run.standardOutput;
-    EXPECT_TRUE(run.standardError.ends_with("\rConverting line number: 1\n"));
+    EXPECT_TRUE(run.standardError.ends_with("\rConverting line number: 1" + test::kConsoleLineEnd));
     RecordProperty("peak_memory_KiB", std::to_string(run.peakMemoryKiB));
     std::printf("peak memory converting a %zu-byte line: %ld KiB\n", copies * pattern.size(),
                 run.peakMemoryKiB);
@@ -103,12 +101,15 @@ TEST(HostileInput, A200MiBLineWithoutLineEndConvertsWhole) {
 }
 
 TEST(HostileInput, AFullDiskEndsTheRunWithFailure101MidPage) {
+    if (test::kWindowsProgram) {
+        GTEST_SKIP() << "the Windows build under wine writes its page through wine's own files";
+    }
     test::TempDir dir;
     const test::RunResult probe =
-        test::Run("/usr/bin/unshare", {"-rm", "sh", "-c", "mount -t tmpfs none /mnt"}, dir.path);
+        test::Run({"/usr/bin/unshare", "-rm", "sh", "-c", "mount -t tmpfs none /mnt"}, dir.path);
     if (probe.exitStatus != 0) {
         // CI runs as root, where this always works: there a skip would hide a failure.
-        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
+        if (test::InCi()) {
             FAIL() << "unshare -rm failed: " << probe.standardError;
         }
         GTEST_SKIP() << "needs a private tmpfs mount through unshare -rm (user namespaces): "
@@ -119,7 +120,7 @@ TEST(HostileInput, AFullDiskEndsTheRunWithFailure101MidPage) {
         source += "begin x := 'a<b'; { note } end;\r\n";
     }
     test::WriteFile(dir.path / "big.pas", source);
-    const test::RunResult whole = test::Run(kProgram, {"big.pas", "whole.htm"}, dir.path);
+    const test::RunResult whole = test::RunCodeglow({"big.pas", "whole.htm"}, dir.path);
     ASSERT_EQ(whole.exitStatus, 0);
     const std::string wholePage = test::ReadFile(dir.path / "whole.htm");
 
@@ -127,10 +128,14 @@ TEST(HostileInput, AFullDiskEndsTheRunWithFailure101MidPage) {
     // before the private mount goes away.
     fs::create_directory(dir.path / "small");
     const std::string script =
-        "mount -t tmpfs -o size=256k none small && \"$0\" big.pas small/page.htm; status=$?; "
+        "mount -t tmpfs -o size=256k none small && \"$0\" \"$@\" big.pas small/page.htm; "
+        "status=$?; "
         "cp small/page.htm kept.htm; exit $status";
-    const test::RunResult run =
-        test::Run("/usr/bin/unshare", {"-rm", "sh", "-c", script, kProgram}, dir.path);
+    std::vector<std::string> command = {"/usr/bin/unshare", "-rm", "sh", "-c", script};
+    for (const std::string& part : test::CodeglowCommand({})) {
+        command.push_back(part);  // "$0" and "$@" of the script
+    }
+    const test::RunResult run = test::Run(command, dir.path);
     EXPECT_EQ(run.exitStatus, 101);
     EXPECT_EQ(run.standardOutput, "Runtime error 101 at small/page.htm.\n");
     const std::string kept = test::ReadFile(dir.path / "kept.htm");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -86,8 +87,30 @@ std::string JoinedByCrLf(const std::vector<std::string>& lines) {
     return joined;
 }
 
-Process Start(const std::string& program, const std::vector<std::string>& arguments,
-              const fs::path& dir, const fs::path& captureDir) {
+const bool kWindowsProgram = CODEGLOW_WINDOWS_PROGRAM;
+const std::string kConsoleLineEnd = kWindowsProgram ? "\r\n" : "\n";
+
+std::vector<std::string> CodeglowCommand(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command;
+    if (std::string_view(CODEGLOW_RUNNER) != "") {
+        command.push_back(CODEGLOW_RUNNER);
+    }
+    command.push_back(CODEGLOW_PROGRAM);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+RunResult RunCodeglow(const std::vector<std::string>& arguments, const fs::path& dir) {
+    return Run(CodeglowCommand(arguments), dir);
+}
+
+bool InCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string_view(ci) == "true";
+}
+
+Process Start(const std::vector<std::string>& command, const fs::path& dir,
+              const fs::path& captureDir) {
     Process process{-1, captureDir / "stdout", captureDir / "stderr"};
     const pid_t child = fork();
     if (child < 0) {
@@ -102,12 +125,11 @@ Process Start(const std::string& program, const std::vector<std::string>& argume
             _exit(127);
         }
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& part : command) {
+            argv.push_back(const_cast<char*>(part.c_str()));
         }
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(command[0].c_str(), argv.data());
         _exit(127);
     }
     process.pid = child;
@@ -137,11 +159,10 @@ bool WaitFor(const Process& process, int timeoutMs, RunResult& result) {
     return true;
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
-              const fs::path& dir) {
+RunResult Run(const std::vector<std::string>& command, const fs::path& dir) {
     TempDir captures;
     RunResult result;
-    WaitFor(Start(program, arguments, dir, captures.path), -1, result);
+    WaitFor(Start(command, dir, captures.path), -1, result);
     return result;
 }
 

@@ -45,16 +45,29 @@ struct Process {
     std::filesystem::path errorPath;
 };
 
-/// Starts program with arguments in dir, standard input from /dev/null; its captures are
-/// kept in captureDir.
-Process Start(const std::string& program, const std::vector<std::string>& arguments,
-              const std::filesystem::path& dir, const std::filesystem::path& captureDir);
+/// Starts command (the program and its arguments) in dir, standard input from /dev/null;
+/// its captures are kept in captureDir.
+Process Start(const std::vector<std::string>& command, const std::filesystem::path& dir,
+              const std::filesystem::path& captureDir);
 
 /// Waits up to timeoutMs for the process to end; false if it is still running then.
 bool WaitFor(const Process& process, int timeoutMs, RunResult& result);
 
-/// Runs program with arguments in dir, standard input from /dev/null, and waits for it.
-RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
-              const std::filesystem::path& dir);
+/// Runs command in dir, standard input from /dev/null, and waits for it.
+RunResult Run(const std::vector<std::string>& command, const std::filesystem::path& dir);
+
+/// The program under test, and whether it is the Windows build (run through a runner such
+/// as wine, with CR LF console line ends and without the POSIX devices).
+extern const bool kWindowsProgram;
+extern const std::string kConsoleLineEnd;
+
+/// The command that runs the program under test with arguments.
+std::vector<std::string> CodeglowCommand(const std::vector<std::string>& arguments);
+
+/// Runs the program under test with arguments in dir and waits for it.
+RunResult RunCodeglow(const std::vector<std::string>& arguments, const std::filesystem::path& dir);
+
+/// True when CI=true: there every tool is installed, and a skip would hide a failure.
+bool InCi();
 
 }  // namespace codeglow::test

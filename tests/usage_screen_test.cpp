@@ -39,12 +39,12 @@ std::size_t CharacterCount(const std::string& text) {
 
 TEST(UsageScreen, AStartWithoutArgumentsShowsTheScreenAndTouchesNoFile) {
     test::TempDir dir;
-    const test::RunResult run = test::Run(CODEGLOW_BINARY, {}, dir.path);
+    const test::RunResult run = test::RunCodeglow({}, dir.path);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput, "");
     std::string expected;
     for (const std::string& line : kScreen) {
-        expected += line + "\n";
+        expected += line + test::kConsoleLineEnd;
     }
     EXPECT_EQ(run.standardError, expected);
     EXPECT_TRUE(test::ListDir(dir.path).empty());
@@ -58,8 +58,10 @@ TEST(UsageScreen, EveryFramedLineIs79CharactersWide) {
 
 TEST(UsageScreen, AnArgumentNeverShowsTheScreen) {
     test::TempDir dir;
-    const test::RunResult run = test::Run(CODEGLOW_BINARY, {"missing.pas"}, dir.path);
-    EXPECT_EQ(run.standardError, "\nERROR: Unable to open input file: missing.pas\n");
+    const test::RunResult run = test::RunCodeglow({"missing.pas"}, dir.path);
+    EXPECT_EQ(run.standardError, test::kConsoleLineEnd +
+                                     "ERROR: Unable to open input file: missing.pas" +
+                                     test::kConsoleLineEnd);
 }
 
 }  // namespace

@@ -27,20 +27,20 @@ bool ConsoleIsTerminal() {
 }  // namespace
 
 void ConsoleFlush() {
-    platform::WriteConsole(std::string_view(console.bytes.data(), console.size));
+    platform::WriteToConsole(std::string_view(console.bytes.data(), console.size));
     console.size = 0;
 }
 
 void ConsoleWrite(std::string_view text) {
     if (ConsoleIsTerminal()) {
-        platform::WriteConsole(text);
+        platform::WriteToConsole(text);
         return;
     }
     if (console.size + text.size() > console.bytes.size()) {
         ConsoleFlush();
     }
     if (text.size() > console.bytes.size()) {
-        platform::WriteConsole(text);
+        platform::WriteToConsole(text);
         return;
     }
     std::memcpy(console.bytes.data() + console.size, text.data(), text.size());

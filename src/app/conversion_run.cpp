@@ -47,7 +47,8 @@ int EndWithRuntimeError(int number, std::string_view location) {
     message += std::to_string(number);
     message += " at ";
     message += location;
-    message += ".\n";
+    message += '.';
+    message += platform::kConsoleLineEnd;
     platform::WriteStandardOutput(message);
     return number;
 }

@@ -32,8 +32,8 @@ enum class PageOpen {
     Interrupted,
 };
 
-/// The console line end of this host.
-inline constexpr std::string_view kConsoleLineEnd = "\n";
+/// The console line end of this host: "\n", or "\r\n" on Windows.
+extern const std::string_view kConsoleLineEnd;
 
 /// Opens name read-only. A directory counts as a file that cannot be opened.
 IoStatus OpenSource(const std::string& name, File& file);
@@ -55,7 +55,7 @@ bool Close(File& file);
 bool ConsoleIsTerminal();
 
 /// Writes to the console (standard error); failures, a closed pipe among them, are ignored.
-void WriteConsole(std::string_view text);
+void WriteToConsole(std::string_view text);
 
 /// Writes to standard output; failures are ignored.
 void WriteStandardOutput(std::string_view text);

@@ -9,6 +9,8 @@
 
 namespace codeglow::platform {
 
+const std::string_view kConsoleLineEnd = "\n";
+
 namespace {
 
 volatile sig_atomic_t breakRequested = 0;
@@ -147,7 +149,7 @@ bool ConsoleIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
 }
 
-void WriteConsole(std::string_view text) {
+void WriteToConsole(std::string_view text) {
     WriteIgnoringFailure(STDERR_FILENO, text);
 }
 
