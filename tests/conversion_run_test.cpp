@@ -37,17 +37,6 @@ RunResult RunCodeglow(const std::vector<std::string>& arguments, const fs::path&
         GTEST_SKIP() << "the Windows build under wine has no " << what; \
     }
 
-// The text between "<PRE><TT>" and "</TT></PRE>".
-std::string ListingOf(const std::string& page) {
-    const std::size_t start = page.find("<PRE><TT>");
-    const std::size_t end = page.rfind("</TT></PRE>");
-    if (start == std::string::npos || end == std::string::npos || end < start) {
-        ADD_FAILURE() << "no listing in page: " << page;
-        return {};
-    }
-    return page.substr(start + 9, end - start - 9);
-}
-
 // Converts bytes as "source.pas" into "page.htm" and returns the page.
 std::string ConvertBytes(const std::string& bytes) {
     test::TempDir dir;
@@ -140,7 +129,7 @@ TEST(ConversionRun, ReadsEveryKindOfLineEnd) {
          "</I></FONT>"},
     };
     for (const ListingCase& c : cases) {
-        EXPECT_EQ(ListingOf(ConvertBytes(c.source)), c.listing) << c.name;
+        EXPECT_EQ(test::ListingOf(ConvertBytes(c.source)), c.listing) << c.name;
     }
 }
 
@@ -176,25 +165,33 @@ TEST(ConversionRun, NamesThePageAfterTheSourceInItsDirectory) {
     EXPECT_NE(page.find("<H1>Pascal source: SYSTEM.SYSUTILS.PAS</H1>"), std::string::npos);
 }
 
-TEST(ConversionRun, EscapesAnAmpersandInTheFileName) {
-    test::TempDir dir;
-    WriteFile(dir.path / "R&1;D.pas", "x\n");
-    const RunResult run = RunCodeglow({"R&1;D.pas"}, dir.path);
-    EXPECT_EQ(run.exitStatus, 0);
-    const std::string page = ReadFile(dir.path / "R&1;D.HTM");
-    EXPECT_NE(page.find("<TITLE>Pascal source file: r&#38;1;d.pas</TITLE>"), std::string::npos);
-    EXPECT_NE(page.find("<H1>Pascal source: R&#38;1;D.PAS</H1>"), std::string::npos);
-}
+struct FileNameCase {
+    std::string source;
+    std::string title;
+    std::string heading;
+    bool posixOnly;  // Windows file names cannot hold < and >
+};
 
 TEST(ConversionRun, EscapesMarkupInTheFileName) {
-    SKIP_FOR_WINDOWS_PROGRAM("Windows file names cannot hold < and >");
-    test::TempDir dir;
-    WriteFile(dir.path / "<i>&1.pas", "x\n");
-    const RunResult run = RunCodeglow({"<i>&1.pas", "page.htm"}, dir.path);
-    EXPECT_EQ(run.exitStatus, 0);
-    const std::string page = ReadFile(dir.path / "page.htm");
-    EXPECT_NE(page.find("<TITLE>Pascal source file: &lti&gt&#38;1.pas</TITLE>"), std::string::npos);
-    EXPECT_NE(page.find("<H1>Pascal source: &ltI&gt&#38;1.PAS</H1>"), std::string::npos);
+    const FileNameCase cases[] = {
+        {"R&1;D.pas", "r&#38;1;d.pas", "R&#38;1;D.PAS", false},
+        {"<i>&1.pas", "&lti&gt&#38;1.pas", "&ltI&gt&#38;1.PAS", true},
+    };
+    for (const FileNameCase& c : cases) {
+        if (c.posixOnly && test::kWindowsProgram) {
+            continue;
+        }
+        test::TempDir dir;
+        WriteFile(dir.path / c.source, "x\n");
+        const RunResult run = RunCodeglow({c.source, "page.htm"}, dir.path);
+        EXPECT_EQ(run.exitStatus, 0) << c.source;
+        const std::string page = ReadFile(dir.path / "page.htm");
+        EXPECT_NE(page.find("<TITLE>Pascal source file: " + c.title + "</TITLE>"),
+                  std::string::npos)
+            << page;
+        EXPECT_NE(page.find("<H1>Pascal source: " + c.heading + "</H1>"), std::string::npos)
+            << page;
+    }
 }
 
 struct RefusalCase {
@@ -252,7 +249,7 @@ TEST(ConversionRun, AFullDiskEndsTheRunWithFailure101) {
     WriteFile(dir.path / "a.pas", "a\r\nb\r\n");
     const RunResult run = RunCodeglow({"a.pas", "/dev/full"}, dir.path);
     EXPECT_EQ(run.exitStatus, 101);
-    EXPECT_EQ(run.standardOutput, "Runtime error 101 at /dev/full.\n");
+    EXPECT_EQ(run.standardOutput, "Runtime error 101 at /dev/full." + kEol);
 }
 
 TEST(ConversionRun, AReadFailureEndsTheRunWithFailure100) {
@@ -261,7 +258,7 @@ TEST(ConversionRun, AReadFailureEndsTheRunWithFailure100) {
     test::TempDir dir;
     const RunResult run = RunCodeglow({"/proc/self/mem", "page.htm"}, dir.path);
     EXPECT_EQ(run.exitStatus, 100);
-    EXPECT_EQ(run.standardOutput, "Runtime error 100 at /proc/self/mem.\n");
+    EXPECT_EQ(run.standardOutput, "Runtime error 100 at /proc/self/mem." + kEol);
     EXPECT_TRUE(run.standardError.starts_with(kBanner)) << run.standardError;
 }
 

@@ -17,16 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The listing between "<PRE><TT>" and the last "</TT></PRE>".
-std::string_view ListingOf(std::string_view page) {
-    const std::size_t start = page.find("<PRE><TT>");
-    const std::size_t end = page.rfind("</TT></PRE>");
-    if (start == std::string_view::npos || end == std::string_view::npos || end < start) {
-        return {};
-    }
-    return page.substr(start + 9, end - start - 9);
-}
-
 // Bytes weighted towards those that change how a line is read or converted.
 std::string RandomSource(std::mt19937& random, std::size_t size) {
     static constexpr std::string_view kFragments[] = {
@@ -63,7 +53,7 @@ TEST(HostileInput, RandomBinarySourcesConvertAndReadBack) {
         const std::string page = test::ReadFile(dir.path / "page.htm");
         std::string shown;
         std::string problem;
-        ASSERT_TRUE(test::DecodeListing(ListingOf(page), shown, problem))
+        ASSERT_TRUE(test::DecodeListing(test::ListingOf(page), shown, problem))
             << "round " << round << ": " << problem;
         EXPECT_EQ(shown, test::JoinedByCrLf(test::SourceLines(source))) << "round " << round;
     }
@@ -92,7 +82,7 @@ TEST(HostileInput, A200MiBLineWithoutLineEndConvertsWhole) {
                 run.peakMemoryKiB);
 
     const std::string page = test::ReadFile(dir.path / "huge.htm");
-    const std::string_view listing = ListingOf(page);
+    const std::string_view listing = test::ListingOf(page);
     ASSERT_EQ(listing.size(), copies * converted.size());
     for (std::size_t at = 0; at < listing.size(); at += converted.size()) {
         ASSERT_EQ(std::memcmp(listing.data() + at, converted.data(), converted.size()), 0)

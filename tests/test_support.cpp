@@ -78,6 +78,15 @@ std::vector<std::string> SourceLines(std::string_view bytes) {
     return lines;
 }
 
+std::string_view ListingOf(std::string_view page) {
+    const std::size_t start = page.find("<PRE><TT>");
+    const std::size_t end = page.rfind("</TT></PRE>");
+    if (start == std::string_view::npos || end == std::string_view::npos || end < start) {
+        return {};
+    }
+    return page.substr(start + 9, end - start - 9);
+}
+
 std::string JoinedByCrLf(const std::vector<std::string>& lines) {
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {

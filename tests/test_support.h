@@ -28,6 +28,10 @@ std::vector<std::string> ListDir(const std::filesystem::path& dir);
 /// it), at LF alone, or before a Ctrl-Z, which ends the text.
 std::vector<std::string> SourceLines(std::string_view bytes);
 
+/// The listing of a page: the text between "<PRE><TT>" and the last "</TT></PRE>", or
+/// empty when the page has no listing.
+std::string_view ListingOf(std::string_view page);
+
 /// Lines joined by CR LF, as the page's listing holds them.
 std::string JoinedByCrLf(const std::vector<std::string>& lines);
 
