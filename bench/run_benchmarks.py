@@ -32,6 +32,7 @@ WORK = os.path.join(BUILD, "inputs")
 CORPUS_PACKAGE = "fpc-source-3.2.2"
 SUFFIXES = (".pas", ".pp", ".inc", ".lpr", ".dpr")
 SLICE_BYTES = 8_000_000
+TOOL_PACKAGES = {"/usr/bin/time": "time", "script": "bsdutils"}
 PEER_PACKAGES = {"enscript": "enscript", "highlight": "highlight",
                  "source-highlight": "source-highlight", "pygmentize": "python3-pygments"}
 
@@ -77,9 +78,10 @@ def make_inputs(files):
 
 def find_peers():
     peers = {}
-    missing = [name for name in PEER_PACKAGES if not shutil.which(name)]
+    wanted = {**TOOL_PACKAGES, **PEER_PACKAGES}
+    missing = [name for name in wanted if not shutil.which(name)]
     if missing and os.geteuid() == 0:
-        packages = [PEER_PACKAGES[name] for name in missing]
+        packages = [wanted[name] for name in missing]
         print(f"installing {' '.join(packages)}", file=sys.stderr)
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
         subprocess.run(["apt-get", "install", "-y", "-q", *packages], env=env,
@@ -104,9 +106,12 @@ def peer_command(name, path, source, page):
     }[name]
 
 
+GNU_TIME = "/usr/bin/time"
+PEAK_FILE = os.path.join(WORK, "peak-rss")
+
+
 def spawn(command, stdout=None):
-    """Starts command with posix_spawn, which shares nothing of this process's memory with
-    the child, so the child's peak RSS is its own. Standard error goes to /dev/null."""
+    """Starts command with standard error to /dev/null and standard output to stdout."""
     actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, stdout or "/dev/null",
                 os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
@@ -116,13 +121,16 @@ def spawn(command, stdout=None):
 
 
 def timed(command, stdout=None):
-    """Wall seconds and peak resident set (KiB) of one run."""
+    """Wall seconds and peak resident set (KiB) of one run. The peak comes from GNU time,
+    whose child is the command alone: a child of this process would count this process's
+    memory as its own."""
     start = time.perf_counter()
-    _, status, usage = os.wait4(spawn(command, stdout), 0)
+    _, status, _ = os.wait4(spawn([GNU_TIME, "-f", "%M", "-o", PEAK_FILE, *command], stdout), 0)
     seconds = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {' '.join(command)}")
-    return seconds, usage.ru_maxrss
+    with open(PEAK_FILE) as f:
+        return seconds, int(f.read().split()[-1])
 
 
 def medians(commands, runs):
@@ -171,6 +179,8 @@ def main():
     files = corpus_files()
     large, slice_path, million = make_inputs(files)
     peers = find_peers()
+    if not shutil.which(GNU_TIME):
+        sys.exit("GNU time is missing: apt-get install time")
     page = os.path.join(WORK, "page.htm")
     rows = []
     mb = os.path.getsize(large) / 1e6
