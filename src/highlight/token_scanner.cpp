@@ -20,7 +20,7 @@ constexpr std::array<bool, 256> kIsDelimiter = [] {
 }();
 
 // Which bytes matter depends on where the scan stands.
-enum ScanMode { kCode, kString, kBraceComment, kParenComment, kModeCount };
+enum ScanMode { kCode, kString, kBraceComment, kParenComment };
 
 ScanMode ModeOf(const HighlightState& state) {
     if (state.inBraceComment) {
@@ -32,29 +32,24 @@ ScanMode ModeOf(const HighlightState& state) {
     return state.inString ? kString : kCode;
 }
 
-// Inside a comment only these bytes can end it or need a reference.
+// Inside a comment every byte belongs to the run; only these can end it or need a
+// reference.
 constexpr std::string_view kBraceCommentStops = "}<>&";
 constexpr std::string_view kParenCommentStops = ")<>&";
 
-// For each mode, the bytes that the delimiter run copies unchanged and that change no flag,
-// so a run of them is appended at once. The other bytes take the byte-by-byte rules below.
-constexpr std::array<std::array<bool, 256>, kModeCount> kCopiedAsIs = [] {
-    std::array<std::array<bool, 256>, kModeCount> copied{};
-    const auto mark = [&](ScanMode mode, bool delimitersOnly, std::string_view special) {
-        for (int byte = 0; byte < 256; ++byte) {
-            const char c = static_cast<char>(byte);
-            const bool delimiter = kDelimiters.find(c) != std::string_view::npos;
-            copied[mode][byte] =
-                (delimiter || !delimitersOnly) && special.find(c) == std::string_view::npos;
-        }
-    };
-    // In code and in strings words end the run; in comments every byte belongs to it.
-    mark(kCode, true, "'{;<>(/");
-    mark(kString, true, "'<>");
-    mark(kBraceComment, false, kBraceCommentStops);
-    mark(kParenComment, false, kParenCommentStops);
+// In code and in strings, the delimiters that the run copies unchanged and that change no
+// flag, so a run of them is appended at once; words end the run. The other delimiters take
+// the byte-by-byte rules below.
+constexpr std::array<bool, 256> CopiedDelimiters(std::string_view special) {
+    std::array<bool, 256> copied{};
+    for (char c : kDelimiters) {
+        copied[static_cast<unsigned char>(c)] = special.find(c) == std::string_view::npos;
+    }
     return copied;
-}();
+}
+
+constexpr std::array<bool, 256> kCopiedInCode = CopiedDelimiters("'{;<>(/");
+constexpr std::array<bool, 256> kCopiedInString = CopiedDelimiters("'<>");
 
 // The first byte at or after i that is one of stops, or the end of line. Comment lines are
 // long runs with few stops, so each stop is looked for with memchr over what is left.
@@ -77,7 +72,7 @@ std::size_t EndOfCopiedRun(std::string_view line, std::size_t i, ScanMode mode) 
     if (mode == kParenComment) {
         return FindFirstOf(line, i, kParenCommentStops);
     }
-    const std::array<bool, 256>& copiedAsIs = kCopiedAsIs[mode];
+    const std::array<bool, 256>& copiedAsIs = mode == kString ? kCopiedInString : kCopiedInCode;
     while (i < line.size() && copiedAsIs[static_cast<unsigned char>(line[i])]) {
         ++i;
     }
