@@ -1,4 +1,4 @@
-#include "app/source_reader.h"
+#include "common/source_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -17,3 +17,4 @@
 #include "codeglow/char_references.h"
 #include "codeglow/highlight_state.h"
 #include "codeglow/line_converter.h"
+#include "codeglow/markup.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "app/platform.h"
+#include "common/platform.h"
 
 namespace codeglow {
 

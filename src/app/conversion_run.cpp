@@ -7,11 +7,11 @@
 #include "app/console.h"
 #include "app/page_frame.h"
 #include "app/page_names.h"
-#include "app/page_writer.h"
-#include "app/platform.h"
-#include "app/source_reader.h"
 #include "codeglow/highlight_state.h"
 #include "codeglow/line_converter.h"
+#include "common/page_writer.h"
+#include "common/platform.h"
+#include "common/source_reader.h"
 
 namespace codeglow {
 

@@ -3,8 +3,8 @@
 
 #include "app/console.h"
 #include "app/conversion_run.h"
-#include "app/platform.h"
 #include "app/usage_screen.h"
+#include "common/platform.h"
 
 int main(int argc, char** argv) {
     codeglow::platform::InstallBreakHandling();

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/page_frame.h"
-#include "app/platform.h"
+#include "common/platform.h"
 
 namespace codeglow {
 

@@ -42,23 +42,23 @@ bool NeedsReference(char c) {
     return kNeedsReference[static_cast<unsigned char>(c)];
 }
 
-void AppendCharReference(std::string& out, char c, std::string_view rest) {
+void AppendCharReference(std::string& out, char c, std::string_view rest, const Markup& markup) {
     switch (c) {
         case '<':
-            out += "&lt";
-            if (ContinuesNamedReference(rest, kLessThanTails)) {
+            out += markup.lessThan;
+            if (!markup.completeReferences && ContinuesNamedReference(rest, kLessThanTails)) {
                 out += ';';
             }
             break;
         case '>':
-            out += "&gt";
-            if (ContinuesNamedReference(rest, kGreaterThanTails)) {
+            out += markup.greaterThan;
+            if (!markup.completeReferences && ContinuesNamedReference(rest, kGreaterThanTails)) {
                 out += ';';
             }
             break;
         case '&':
-            out += "&#38";
-            if (ContinuesNumericReference(rest)) {
+            out += markup.ampersand;
+            if (!markup.completeReferences && ContinuesNumericReference(rest)) {
                 out += ';';
             }
             break;
@@ -67,12 +67,13 @@ void AppendCharReference(std::string& out, char c, std::string_view rest) {
     }
 }
 
-void AppendEscaped(std::string& out, std::string_view text, std::size_t from, std::size_t to) {
+void AppendEscaped(std::string& out, std::string_view text, std::size_t from, std::size_t to,
+                   const Markup& markup) {
     std::size_t runStart = from;
     for (std::size_t i = from; i < to; ++i) {
         if (NeedsReference(text[i])) {
             out.append(text, runStart, i - runStart);
-            AppendCharReference(out, text[i], text.substr(i + 1));
+            AppendCharReference(out, text[i], text.substr(i + 1), markup);
             runStart = i + 1;
         }
     }

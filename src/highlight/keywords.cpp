@@ -89,11 +89,6 @@ bool IsPropertyDirective(std::string_view word) {
     return false;
 }
 
-constexpr KeywordMarkup kPlain{};
-constexpr KeywordMarkup kBold{"<B>", "</B>"};
-constexpr KeywordMarkup kOpenAsm{"<B>", "</B><FONT COLOR=GREEN>"};
-constexpr KeywordMarkup kCloseAsm{"</FONT><B>", "</B>"};
-
 }  // namespace
 
 int FindKeyword(std::string_view word) {
@@ -109,26 +104,26 @@ int FindKeyword(std::string_view word) {
     return -1;
 }
 
-KeywordMarkup MarkKeyword(std::string_view word, HighlightState& state) {
+KeywordMarkup MarkKeyword(std::string_view word, HighlightState& state, const Markup& markup) {
     if (state.inString) {
-        return kPlain;
+        return {};
     }
     const int entry = FindKeyword(word);
     if (entry == kAsm) {
         state.inAsm = true;
-        return kOpenAsm;
+        return {markup.keywordOpen, markup.keywordCloseAsmOpen};
     }
     if (entry == kEnd && state.inAsm) {
         state.inAsm = false;
-        return kCloseAsm;
+        return {markup.asmCloseKeywordOpen, markup.keywordClose};
     }
     if (entry == kProperty) {
         state.inProperty = true;
     }
     if (entry >= 0 || (state.inProperty && IsPropertyDirective(word))) {
-        return kBold;
+        return {markup.keywordOpen, markup.keywordClose};
     }
-    return kPlain;
+    return {};
 }
 
 }  // namespace codeglow

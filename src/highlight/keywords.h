@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "codeglow/highlight_state.h"
+#include "codeglow/markup.h"
 
 namespace codeglow {
 
@@ -38,10 +39,12 @@ struct KeywordMarkup {
 /// to case, or -1. Allocates nothing.
 int FindKeyword(std::string_view word);
 
-/// Decides the markup of one word and updates the state. Outside strings a keyword is bold;
+/// Decides the markup of one word, in the texts of markup, and updates the state. Outside
+/// strings a keyword is bold;
 /// "asm" also opens the green of an assembler block (even when one is open), "end" closes
 /// it while one is open, and "property" makes READ, WRITE, DEFAULT and NODEFAULT bold until
 /// the next semicolon outside strings and comments.
-KeywordMarkup MarkKeyword(std::string_view word, HighlightState& state);
+KeywordMarkup MarkKeyword(std::string_view word, HighlightState& state,
+                          const Markup& markup = kClassicMarkup);
 
 }  // namespace codeglow

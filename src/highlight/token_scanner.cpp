@@ -88,30 +88,31 @@ bool PairAt(std::string_view line, std::size_t i, char first, char second) {
 }
 
 // A "//" comment runs to the end of the line and changes no flag.
-void AppendLineComment(std::string_view line, std::size_t i, std::string& prefix) {
-    prefix += kCommentOpen;
-    AppendEscaped(prefix, line, i, line.size());
-    prefix += kCommentClose;
+void AppendLineComment(std::string_view line, std::size_t i, std::string& prefix,
+                       const Markup& markup) {
+    prefix += markup.commentOpen;
+    AppendEscaped(prefix, line, i, line.size(), markup);
+    prefix += markup.commentClose;
 }
 
 // Applies the rules for the byte at i, one that a plain copy would get wrong: the start or
 // end of a comment or string, a semicolon, or a byte needing a reference. Returns false
 // when a line comment has taken the rest of the line.
 bool ScanSpecialByte(std::string_view line, std::size_t i, std::string& prefix,
-                     HighlightState& state) {
+                     HighlightState& state, const Markup& markup) {
     const char c = line[i];
     const bool inCode = !state.inString && !InComment(state);
     switch (c) {
         case '/':
             if (inCode && PairAt(line, i, '/', '/')) {
-                AppendLineComment(line, i, prefix);
+                AppendLineComment(line, i, prefix, markup);
                 return false;
             }
             prefix += c;
             return true;
         case '(':
             if (inCode && PairAt(line, i, '(', '*')) {
-                prefix += kCommentOpen;
+                prefix += markup.commentOpen;
                 state.inParenComment = true;
             }
             prefix += c;
@@ -121,7 +122,7 @@ bool ScanSpecialByte(std::string_view line, std::size_t i, std::string& prefix,
             // comment. The look-back never crosses the start of the line.
             prefix += c;
             if (state.inParenComment && i > 0 && line[i - 1] == '*') {
-                prefix += kCommentClose;
+                prefix += markup.commentClose;
                 state.inParenComment = false;
             }
             return true;
@@ -131,13 +132,13 @@ bool ScanSpecialByte(std::string_view line, std::size_t i, std::string& prefix,
                 return true;
             }
             state.inString = !state.inString;
-            prefix += state.inString ? kStringOpen : std::string_view();
+            prefix += state.inString ? markup.stringOpen : std::string_view();
             prefix += c;
-            prefix += state.inString ? std::string_view() : kStringClose;
+            prefix += state.inString ? std::string_view() : markup.stringClose;
             return true;
         case '{':
             if (inCode) {
-                prefix += kCommentOpen;
+                prefix += markup.commentOpen;
                 state.inBraceComment = true;
             }
             prefix += c;
@@ -145,7 +146,7 @@ bool ScanSpecialByte(std::string_view line, std::size_t i, std::string& prefix,
         case '}':
             prefix += c;
             if (state.inBraceComment) {
-                prefix += kCommentClose;
+                prefix += markup.commentClose;
                 state.inBraceComment = false;
             }
             return true;
@@ -156,7 +157,7 @@ bool ScanSpecialByte(std::string_view line, std::size_t i, std::string& prefix,
             prefix += c;
             return true;
         default:
-            AppendCharReference(prefix, c, line.substr(i + 1));
+            AppendCharReference(prefix, c, line.substr(i + 1), markup);
             return true;
     }
 }
@@ -168,7 +169,7 @@ bool IsDelimiter(char c) {
 }
 
 std::string_view NextToken(std::string_view line, std::size_t& pos, std::string& prefix,
-                           HighlightState& state) {
+                           HighlightState& state, const Markup& markup) {
     if (pos >= line.size()) {
         return {};
     }
@@ -184,7 +185,7 @@ std::string_view NextToken(std::string_view line, std::size_t& pos, std::string&
         if (!IsDelimiter(c) && !InComment(state)) {
             break;
         }
-        if (!ScanSpecialByte(line, i, prefix, state)) {
+        if (!ScanSpecialByte(line, i, prefix, state, markup)) {
             pos = line.size();
             return {};
         }

@@ -5,25 +5,20 @@
 #include <string_view>
 
 #include "codeglow/highlight_state.h"
+#include "codeglow/markup.h"
 
 namespace codeglow {
-
-/// The colour markup of comments and strings.
-inline constexpr std::string_view kCommentOpen = "<FONT COLOR=NAVY><I>";
-inline constexpr std::string_view kCommentClose = "</I></FONT>";
-inline constexpr std::string_view kStringOpen = "<FONT COLOR=BLUE>";
-inline constexpr std::string_view kStringClose = "</FONT>";
 
 /// True for the 21 bytes that separate words: blank , ; : ( ) [ ] { } * / - + < > = | \ ' ".
 /// Every other byte, tab, full stop and bytes above 127 included, belongs to words.
 bool IsDelimiter(char c);
 
 /// Scans one delimiter run and the word after it, starting at pos. Appends the run's
-/// markup to prefix: comment and string colouring, a line comment to the end of the line,
-/// and references for < > &. Inside a comment every byte belongs to the run. Returns the
-/// word as a view into line, its & not yet replaced, and leaves pos at the first byte not
-/// consumed. At or past the end of line it appends nothing and returns an empty word.
+/// markup, in the texts of markup, to prefix: comment and string colouring, a line comment to the
+/// end of the line, and references for < > &. Inside a comment every byte belongs to the run.
+/// Returns the word as a view into line, its & not yet replaced, and leaves pos at the first byte
+/// not consumed. At or past the end of line it appends nothing and returns an empty word.
 std::string_view NextToken(std::string_view line, std::size_t& pos, std::string& prefix,
-                           HighlightState& state);
+                           HighlightState& state, const Markup& markup = kClassicMarkup);
 
 }  // namespace codeglow

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "app/platform.h"
+#include "common/platform.h"
 
 namespace codeglow::platform {
 

@@ -1,4 +1,4 @@
-#include "app/source_reader.h"
+#include "common/source_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,12 +19,11 @@ constexpr std::size_t kNotSearched = SIZE_MAX;
 // until the reader has passed it: each block is then searched for them only once.
 std::size_t NextOf(const SourceReader& reader, char c, std::size_t& cached) {
     if (cached == kNotSearched || cached < reader.next) {
-        const char* begin = reader.block.data() + reader.next;
+        const char* begin = reader.bytes + reader.next;
         const void* found = std::memchr(begin, c, reader.filled - reader.next);
-        cached =
-            found == nullptr
-                ? reader.filled
-                : static_cast<std::size_t>(static_cast<const char*>(found) - reader.block.data());
+        cached = found == nullptr
+                     ? reader.filled
+                     : static_cast<std::size_t>(static_cast<const char*>(found) - reader.bytes);
     }
     return cached;
 }
@@ -44,6 +43,7 @@ platform::IoStatus Refill(SourceReader& reader) {
     if (result.status != platform::IoStatus::Ok) {
         return result.status;
     }
+    reader.bytes = reader.block.data();
     reader.next = 0;
     reader.filled = result.bytes;
     reader.nextCarriageReturn = kNotSearched;
@@ -62,6 +62,17 @@ SourceReader MakeSourceReader(platform::File file, std::size_t blockSize) {
     SourceReader reader;
     reader.file = file;
     reader.block.resize(std::max<std::size_t>(blockSize, 1));
+    reader.bytes = reader.block.data();
+    return reader;
+}
+
+SourceReader MakeTextReader(std::string_view text) {
+    SourceReader reader;
+    reader.bytes = text.data();
+    reader.filled = text.size();
+    reader.atEndOfFile = true;
+    reader.nextCarriageReturn = kNotSearched;
+    reader.nextCtrlZ = kNotSearched;
     return reader;
 }
 
@@ -79,8 +90,8 @@ LineStatus ReadLine(SourceReader& reader, std::string_view& line) {
             }
             continue;
         }
-        const char* begin = reader.block.data() + reader.next;
-        const char* end = reader.block.data() + reader.filled;
+        const char* begin = reader.bytes + reader.next;
+        const char* end = reader.bytes + reader.filled;
         if (reader.skipLineFeed) {
             reader.skipLineFeed = false;
             if (*begin == kLineFeed) {
@@ -88,14 +99,14 @@ LineStatus ReadLine(SourceReader& reader, std::string_view& line) {
                 continue;
             }
         }
-        const char* stop = reader.block.data() + FindLineEnd(reader);
+        const char* stop = reader.bytes + FindLineEnd(reader);
         if (stop == end) {
             reader.carried.append(begin, end);
             reader.next = reader.filled;
             lineStarted = true;
             continue;
         }
-        reader.next = static_cast<std::size_t>(stop - reader.block.data());
+        reader.next = static_cast<std::size_t>(stop - reader.bytes);
         if (*stop == kCtrlZ) {
             reader.atEndOfText = true;
             if (!lineStarted && stop == begin) {

@@ -1,4 +1,4 @@
-#include "app/page_writer.h"
+#include "common/page_writer.h"
 
 namespace codeglow {
 

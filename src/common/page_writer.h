@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/platform.h"
+#include "common/platform.h"
 
 namespace codeglow {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/platform.h"
+#include "common/platform.h"
 
 namespace codeglow::platform {
 
@@ -65,8 +65,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 IoStatus OpenSource(const std::string& name, File& file) {
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
-    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return BreakRequested() ? IoStatus::Interrupted : IoStatus::Failed;
     }
@@ -142,9 +142,13 @@ bool ConsoleIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-void WriteToConsole(std::string_view text) { WriteIgnoringFailure(STD_ERROR_HANDLE, text); }
+void WriteToConsole(std::string_view text) {
+    WriteIgnoringFailure(STD_ERROR_HANDLE, text);
+}
 
-void WriteStandardOutput(std::string_view text) { WriteIgnoringFailure(STD_OUTPUT_HANDLE, text); }
+void WriteStandardOutput(std::string_view text) {
+    WriteIgnoringFailure(STD_OUTPUT_HANDLE, text);
+}
 
 void InstallBreakHandling() {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
@@ -156,6 +160,8 @@ void InstallBreakHandling() {
     }
 }
 
-bool BreakRequested() { return breakRequested != 0; }
+bool BreakRequested() {
+    return breakRequested != 0;
+}
 
 }  // namespace codeglow::platform

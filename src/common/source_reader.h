@@ -5,17 +5,18 @@
 #include <string_view>
 #include <vector>
 
-#include "app/platform.h"
+#include "common/platform.h"
 
 namespace codeglow {
 
-/// Reads a source file as lines, in large blocks. A line ends at a carriage return (a line
-/// feed right after it belongs to that line end), at a line feed alone, or before a Ctrl-Z,
-/// which ends the text. An empty file has no lines, and a line end at the end of the file
-/// starts no further line.
+/// Reads a source file as lines, in large blocks, or a text already in memory. A line ends
+/// at a carriage return (a line feed right after it belongs to that line end), at a line
+/// feed alone, or before a Ctrl-Z, which ends the text. An empty file has no lines, and a
+/// line end at the end of the file starts no further line.
 struct SourceReader {
     platform::File file;
-    std::vector<char> block;  ///< bytes read, of which [next, filled) are not yet used
+    std::vector<char> block;      ///< where a file's bytes are read to
+    const char* bytes = nullptr;  ///< the block, or the text; [next, filled) are not yet used
     std::size_t next = 0;
     std::size_t filled = 0;
     std::string carried;                 ///< the start of a line that runs past the end of a block
@@ -30,6 +31,9 @@ inline constexpr std::size_t kSourceBlockSize = 256 * 1024;
 
 /// A reader over file with blocks of blockSize bytes.
 SourceReader MakeSourceReader(platform::File file, std::size_t blockSize = kSourceBlockSize);
+
+/// A reader over text, which must outlive it; it reads no file.
+SourceReader MakeTextReader(std::string_view text);
 
 enum class LineStatus { Line, End, Failed, Interrupted };
 
