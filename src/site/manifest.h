@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace codeglow::site {
+
+/// The file in the site's top directory that lists what the site wrote.
+inline constexpr std::string_view kManifestName = ".codeglow-site-manifest";
+
+/// One page the site holds, with what its source was when it was written.
+struct PageEntry {
+    std::string source{};  ///< the source's path in the tree; the page is source + ".html"
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::uint64_t lines = 0;
+    std::string encoding{};  ///< what the source was read as
+    bool pending = false;    ///< being written by a run that may not have finished
+};
+
+/// What a run of the publisher wrote into a site.
+struct Manifest {
+    std::string options;             ///< what shapes every page: the version, the decoding
+    std::vector<PageEntry> pages;    ///< sorted by source
+    std::vector<std::string> files;  ///< the other files written: indexes, the stylesheet
+};
+
+/// The manifest as text, one entry a line; names are percent-encoded where they hold
+/// blanks, control bytes or "%".
+std::string ManifestText(const Manifest& manifest);
+
+/// Reads a manifest written by ManifestText. False when text is not one.
+bool ParseManifest(std::string_view text, Manifest& manifest);
+
+}  // namespace codeglow::site

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace codeglow::site {
+
+/// A source as its directory's index shows it.
+struct IndexedFile {
+    std::string_view path;  ///< in the tree
+    std::uint64_t size = 0;
+    std::uint64_t lines = 0;
+    bool converted = false;
+    std::string_view problem;  ///< why it was not converted
+};
+
+/// The index of one directory of the site.
+struct IndexPage {
+    std::string directory;  ///< in the tree; empty for the top
+    std::string html;
+};
+
+/// The indexes of every directory that holds sources, directly or below it: the path as
+/// links, the subdirectories, then the files with their line counts and sizes, each sorted
+/// by name, and the totals of the directory's whole subtree. Sorted by directory.
+std::vector<IndexPage> BuildIndexes(std::string_view siteName,
+                                    const std::vector<IndexedFile>& files);
+
+}  // namespace codeglow::site

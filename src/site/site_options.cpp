@@ -1,0 +1,101 @@
+#include "site/site_options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
+#include <thread>
+
+#include "app/build_info.h"
+#include "codeglow/ascii_case.h"
+#include "site/source_decoding.h"
+
+namespace codeglow::site {
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kGoOn = -1;
+
+constexpr std::string_view kShortUsage =
+    "usage: codeglow-site [--jobs N] [--extensions LIST] [--legacy-encoding NAME|auto] "
+    "[--quiet] SOURCE_DIR OUTPUT_DIR\n"
+    "Try 'codeglow-site --help' for more.\n";
+
+int UsageError(std::string_view message) {
+    std::cerr << "codeglow-site: " << message << '\n' << kShortUsage;
+    return kUsageError;
+}
+
+// "pas", ".PAS" and " .pas " all name the extension "pas".
+std::vector<std::string> NormalizedExtensions(const std::vector<std::string>& given) {
+    std::vector<std::string> extensions;
+    for (const std::string& raw : given) {
+        std::string_view name = raw;
+        while (!name.empty() && (name.front() == ' ' || name.front() == '.')) {
+            name.remove_prefix(1);
+        }
+        while (!name.empty() && name.back() == ' ') {
+            name.remove_suffix(1);
+        }
+        if (!name.empty()) {
+            extensions.push_back(LowerAscii(name));
+        }
+    }
+    return extensions;
+}
+
+}  // namespace
+
+std::vector<std::string> DefaultExtensions() {
+    return {"pas", "pp", "p", "inc", "lpr", "dpr", "dpk"};
+}
+
+int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
+    CLI::App app{
+        "Publishes the Pascal and Delphi sources of SOURCE_DIR as a browsable web site in "
+        "OUTPUT_DIR: one highlighted page per source, an index in every directory. A second "
+        "run brings the site up to date, rewriting only what changed.",
+        "codeglow-site"};
+    app.set_version_flag("--version", "codeglow-site " + std::string(kVersion));
+    std::vector<std::string> extensions = DefaultExtensions();
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.legacyEncoding = kDefaultLegacyEncoding;
+    app.add_option("SOURCE_DIR", options.sourceDir, "The tree of sources")->required();
+    app.add_option("OUTPUT_DIR", options.outputDir,
+                   "Where the site goes: a new or empty directory, or an earlier site")
+        ->required();
+    app.add_option("-j,--jobs", jobs, "Files converted at once (default: the number of cores)")
+        ->check(CLI::Range(1u, 1024u));
+    app.add_option("--extensions", extensions,
+                   "The extensions converted, separated by commas, in any letter case")
+        ->delimiter(',')
+        ->default_str("pas,pp,p,inc,lpr,dpr,dpk");
+    app.add_option("--legacy-encoding", options.legacyEncoding,
+                   "What a source that is not UTF-8 is read as: any name iconv knows, or "
+                   "auto to guess per file")
+        ->default_str(std::string(kDefaultLegacyEncoding));
+    app.add_flag("-q,--quiet", options.quiet, "Print errors only");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return UsageError(e.what());
+    }
+    options.jobs = jobs;
+    options.extensions = NormalizedExtensions(extensions);
+    if (options.extensions.empty()) {
+        return UsageError("--extensions names no extension");
+    }
+    if (options.legacyEncoding != kGuessEncoding && !IsKnownEncoding(options.legacyEncoding)) {
+        return UsageError("--legacy-encoding: iconv does not know the encoding '" +
+                          options.legacyEncoding + "'");
+    }
+    return kGoOn;
+}
+
+}  // namespace codeglow::site

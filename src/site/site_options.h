@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace codeglow::site {
+
+/// How a site is published.
+struct SiteOptions {
+    std::string sourceDir;
+    std::string outputDir;
+    std::vector<std::string> extensions;  ///< lower case, without the dot
+    std::string legacyEncoding;           ///< an iconv name, or "auto"
+    unsigned jobs = 1;
+    bool quiet = false;
+};
+
+/// The extensions converted when none are given.
+std::vector<std::string> DefaultExtensions();
+
+/// Reads the command line into options. Returns -1 when the run should go on; otherwise
+/// the exit status, after --help or --version (0) or a usage error (2), whose message and a
+/// short usage are on standard error.
+int ParseSiteOptions(int argc, char** argv, SiteOptions& options);
+
+}  // namespace codeglow::site

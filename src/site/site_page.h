@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/page_writer.h"
+
+namespace codeglow::site {
+
+/// What a page says about its source besides the listing.
+struct PageFacts {
+    std::string_view siteName;  ///< the name of the tree's top
+    std::string_view path;      ///< the source's path in the tree
+    std::uint64_t size = 0;     ///< the source's size in bytes
+    std::string_view encoding;  ///< what the source was read as
+};
+
+/// The number of lines in text, by the same rules the listing uses.
+std::uint64_t CountLines(std::string_view text);
+
+/// Writes the page of a source whose text (UTF-8) is given: the head, the path as links,
+/// the line count, size and encoding, the line numbers, each a link to itself, and the
+/// listing, whose text is the source's lines joined by "\n". The page is written through
+/// page.text in large chunks; returns the host's status of the first write that failed.
+platform::IoStatus WriteSitePage(std::string_view text, std::uint64_t lines, const PageFacts& facts,
+                                 PageWriter& page);
+
+}  // namespace codeglow::site

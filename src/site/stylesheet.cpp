@@ -1,0 +1,75 @@
+#include "site/stylesheet.h"
+
+namespace codeglow::site {
+
+// The gutter and the listing share one font and line height, so line N of each stands on
+// one row. The space after the listing keeps a last empty line as tall as its number.
+const std::string_view kStylesheet = R"(:root {
+  color-scheme: light dark;
+  --text: #000;
+  --page: #fff;
+  --muted: #666;
+  --rule: #ddd;
+  --comment: navy;
+  --string: blue;
+  --asm: green;
+  --link: #0645ad;
+  --target: #fff3a0;
+}
+@media (prefers-color-scheme: dark) {
+  :root {
+    --text: #ddd;
+    --page: #1b1d21;
+    --muted: #8a8f98;
+    --rule: #33363c;
+    --comment: #8ab4f8;
+    --string: #79c0ff;
+    --asm: #7ee787;
+    --link: #8ab4f8;
+    --target: #4a4217;
+  }
+}
+body {
+  margin: 0;
+  color: var(--text);
+  background: var(--page);
+  font-family: system-ui, sans-serif;
+}
+a { color: var(--link); }
+header, footer, main.index { padding: 0.5rem 1rem; }
+header { border-bottom: 1px solid var(--rule); }
+footer { border-top: 1px solid var(--rule); color: var(--muted); font-size: 0.8rem; }
+nav.path { font-size: 1.1rem; overflow-wrap: anywhere; }
+p.info { margin: 0.25rem 0 0; color: var(--muted); font-size: 0.9rem; }
+main.code {
+  display: flex;
+  align-items: flex-start;
+  font: 14px/1.45 ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace;
+}
+main.code pre { margin: 0; padding-top: 0.5rem; padding-bottom: 0.5rem; font: inherit; }
+pre.gutter {
+  flex: none;
+  padding-left: 1rem;
+  padding-right: 0.75rem;
+  text-align: right;
+  color: var(--muted);
+  border-right: 1px solid var(--rule);
+  user-select: none;
+}
+pre.gutter a { color: inherit; text-decoration: none; }
+pre.gutter a:hover { text-decoration: underline; }
+pre.gutter a:target { background: var(--target); color: var(--text); }
+pre.listing { flex: 1; min-width: 0; padding-left: 1rem; overflow-x: auto; tab-size: 8; }
+pre.listing::after { content: " "; }
+.k { font-weight: bold; }
+.c { color: var(--comment); font-style: italic; }
+.s { color: var(--string); }
+.a { color: var(--asm); }
+table.files { border-collapse: collapse; }
+table.files th, table.files td { padding: 0.15rem 0.75rem; text-align: left; }
+table.files td.number, table.files th.number { text-align: right; font-variant-numeric: tabular-nums; }
+table.files tr:nth-child(even) td { background: color-mix(in srgb, var(--rule) 35%, transparent); }
+table.files .failed { color: #c00; }
+)";
+
+}  // namespace codeglow::site
