@@ -102,3 +102,48 @@ TEST(ConvertLine, AppendsToWhatIsAlreadyThere) {
 
 }  // namespace
 }  // namespace codeglow
+
+namespace codeglow {
+namespace {
+
+// The same scanner and keyword rules with CSS classes: only the texts around tokens and
+// the references differ, and references are always complete.
+TEST(ConvertLine, WritesCssClassesWithTheClassMarkup) {
+    const BlockCase cases[] = {
+        {{"x := 'a'; // set"},
+         {"x := <span class=\"s\">'a'</span>; <span class=\"c\">// set</span>"},
+         {}},
+        {{"Begin a<b & c end."},
+         {"<span class=\"k\">Begin</span> a&lt;b &amp; c <span class=\"k\">end.</span>"},
+         {}},
+        {{"{ a<b & 1 }", "a&1 x>y"},
+         {"<span class=\"c\">{ a&lt;b &amp; 1 }</span>", "a&amp;1 x&gt;y"},
+         {}},
+        {{"asm", "  xor eax, eax { end }", "end;"},
+         {"<span class=\"k\">asm</span><span class=\"a\">",
+          "  <span class=\"k\">xor</span> eax, eax <span class=\"c\">{ end }</span>",
+          "</span><span class=\"k\">end</span>;"},
+         {}},
+        {{"property P: Integer read F", "  write G;"},
+         {"<span class=\"k\">property</span> P: Integer <span class=\"k\">read</span> F",
+          "  <span class=\"k\">write</span> G;"},
+         {}},
+        {{"(* open", "'x' *) 'it''s"},
+         {"<span class=\"c\">(* open",
+          "'x' *)</span> <span class=\"s\">'it'</span><span class=\"s\">'s"},
+         {.inString = true}},
+    };
+    for (const BlockCase& c : cases) {
+        HighlightState state;
+        std::vector<std::string> converted;
+        for (std::string_view line : c.lines) {
+            converted.push_back(ConvertLine(line, state, kClassMarkup));
+        }
+        EXPECT_EQ(converted, std::vector<std::string>(c.expected.begin(), c.expected.end()))
+            << "first line: " << c.lines.front();
+        EXPECT_EQ(state, c.after) << "first line: " << c.lines.front();
+    }
+}
+
+}  // namespace
+}  // namespace codeglow

@@ -37,7 +37,10 @@ struct PendingFile {
     std::string finalPath;
 };
 
-/// Creates a new temporary file beside finalPath (its directory must exist).
+/// The temporary name a file of the site is written under: finalPath + ".tmp".
+std::string TemporaryNameFor(const std::string& finalPath);
+
+/// Creates (or truncates) the temporary file of finalPath; its directory must exist.
 bool BeginFile(const std::string& finalPath, PendingFile& file, std::string& reason);
 
 /// Writes all of data to the file.

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -36,12 +35,11 @@ FileInfo InfoOf(const struct stat& status) {
     return info;
 }
 
-std::string TemporaryNameFor(const std::string& finalPath) {
-    static std::atomic<unsigned> counter{0};
-    return finalPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-}
-
 }  // namespace
+
+std::string TemporaryNameFor(const std::string& finalPath) {
+    return finalPath + ".tmp";
+}
 
 FileInfo StatPath(const std::string& path) {
     struct stat status {};
@@ -102,7 +100,7 @@ bool BeginFile(const std::string& finalPath, PendingFile& file, std::string& rea
     file.temporaryPath = TemporaryNameFor(finalPath);
     do {
         file.descriptor =
-            open(file.temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            open(file.temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (file.descriptor < 0 && ShouldRetry());
     if (file.descriptor < 0) {
         reason = ReasonOf(errno);

@@ -130,6 +130,11 @@ int CheckOutput(Run& run) {
         ReportError(run.progress, "cannot read " + output + ": " + reason);
         return kRefused;
     }
+    // A first run stopped while it wrote its first manifest leaves only that file's
+    // temporary; the directory is still the site's.
+    const std::string manifestTemporary = TemporaryNameFor(std::string(kManifestName));
+    std::erase_if(entries,
+                  [&](const DirectoryEntry& entry) { return entry.name == manifestTemporary; });
     if (!entries.empty()) {
         ReportError(run.progress, output +
                                       " is not empty and holds no site of codeglow-site; "
@@ -229,6 +234,20 @@ std::vector<std::string> PlannedFiles(const Run& run) {
         planned.push_back(IndexOf(directory));
     }
     return planned;
+}
+
+// Removes the temporary files a stopped run may have left beside the files it had listed.
+void RemoveLeftovers(Run& run) {
+    std::string reason;
+    RemoveFile(TemporaryNameFor(InOutput(run, kManifestName)), reason);
+    for (const PageEntry& page : run.old.pages) {
+        if (page.pending) {
+            RemoveFile(TemporaryNameFor(InOutput(run, PageOf(page.source))), reason);
+        }
+    }
+    for (const std::string& file : run.old.files) {
+        RemoveFile(TemporaryNameFor(InOutput(run, file)), reason);
+    }
 }
 
 // Removes the directories that removals left empty, deepest first; rmdir leaves any
@@ -456,6 +475,7 @@ int RunSite(const SiteOptions& options) {
         journal.push_back(PageOf(page));
     }
     SaveManifest(run, ManifestOf(run, journal, true));
+    RemoveLeftovers(run);
     for (const std::string& page : gone) {
         if (!RemoveSiteFile(run, PageOf(page))) {
             listed.push_back(PageOf(page));

@@ -1,0 +1,56 @@
+#include "site/manifest.h"
+
+#include <gtest/gtest.h>
+
+namespace codeglow::site {
+namespace {
+
+TEST(Manifest, ReadsBackWhatItWrote) {
+    Manifest written;
+    written.options = "codeglow-site 1.0.0 legacy-encoding=windows-1252";
+    written.pages = {
+        {"a dir/x%y.pas", 12, 1700000000123456789, 3, "UTF-8", false},
+        {"line\nbreak\ttab.pas", 0, -5, 0, "windows-1252", false},
+        {.source = "new.pas", .pending = true},
+    };
+    written.files = {"codeglow.css", "index.html", "a dir/index.html"};
+    const std::string text = ManifestText(written);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 3 + 3) << text;
+
+    Manifest read;
+    ASSERT_TRUE(ParseManifest(text, read)) << text;
+    EXPECT_EQ(read.options, written.options);
+    EXPECT_EQ(read.files, written.files);
+    ASSERT_EQ(read.pages.size(), 3u);
+    // Sorted by source.
+    EXPECT_EQ(read.pages[0].source, "a dir/x%y.pas");
+    EXPECT_EQ(read.pages[0].size, 12u);
+    EXPECT_EQ(read.pages[0].modifiedNs, 1700000000123456789);
+    EXPECT_EQ(read.pages[0].lines, 3u);
+    EXPECT_EQ(read.pages[0].encoding, "UTF-8");
+    EXPECT_FALSE(read.pages[0].pending);
+    EXPECT_EQ(read.pages[1].source, "line\nbreak\ttab.pas");
+    EXPECT_EQ(read.pages[1].modifiedNs, -5);
+    EXPECT_EQ(read.pages[2].source, "new.pas");
+    EXPECT_TRUE(read.pages[2].pending);
+}
+
+TEST(Manifest, RefusesWhatItDidNotWrite) {
+    const std::string_view texts[] = {
+        "",
+        "<!DOCTYPE html>\n",
+        "codeglow-site manifest 2\noptions x\n",
+        "codeglow-site manifest 1\noptions x",  // cut short
+        "codeglow-site manifest 1\npage 1 2 3 UTF-8\n",
+        "codeglow-site manifest 1\npage x 2 3 UTF-8 a.pas\n",
+        "codeglow-site manifest 1\nfile a%2\n",
+        "codeglow-site manifest 1\nwhatever a.pas\n",
+    };
+    for (std::string_view text : texts) {
+        Manifest read;
+        EXPECT_FALSE(ParseManifest(text, read)) << testing::PrintToString(std::string(text));
+    }
+}
+
+}  // namespace
+}  // namespace codeglow::site

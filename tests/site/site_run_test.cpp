@@ -1,0 +1,470 @@
+// codeglow-site run end to end on small trees made by each test.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace codeglow {
+namespace {
+
+namespace fs = std::filesystem;
+
+test::RunResult RunSite(const std::vector<std::string>& arguments, const fs::path& dir) {
+    std::vector<std::string> command = {CODEGLOW_SITE_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return test::Run(command, dir);
+}
+
+void Write(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    test::WriteFile(path, bytes);
+}
+
+// A tree with the cases a real code base has, all of them readable.
+void MakeTree(const fs::path& top) {
+    Write(top / "top.pas", "program Top;\r\nuses X;\r\nbegin\r\n  WriteLn('a<b & c');\r\nend.\r\n");
+    Write(top / "units/x.pas", "unit X;\ninterface\n{$I x.inc}\nimplementation\nend.\n");
+    Write(top / "units/x.inc", "procedure P; { from x.inc }\n");
+    Write(top / "units/deep/nested.PP", "unit Nested;\n\n\ninterface\nend.");
+    Write(top / "names/with blank.pas", "x := 1;\n");
+    Write(top / "names/<b>&amp;.pas", "y := 2;\n");
+    Write(top / "names/a#b?c%d'e\".pas", "z := 3;\n");
+    Write(top / "text/utf8.pas", "{ Grüße, мир, 日本 }\nbegin end.\n");
+    Write(top / "text/bom.pas", "\xEF\xBB\xBF{ caf\xC3\xA9 }\n");
+    Write(top / "text/latin.pas", "{ caf\xE9 co\xFBte 5 \x80 }\n");
+    Write(top / "text/empty.pas", "");
+    Write(top / "notes.txt", "not Pascal\n");
+    fs::create_directories(top / "empty");
+    fs::create_directory_symlink("units", top / "linked");
+}
+
+// The text a browser shows of the page's listing.
+std::string ListingText(const std::string& page) {
+    const std::string open = "<pre class=\"listing\">\n";
+    const std::size_t start = page.find(open);
+    const std::size_t end = page.find("</pre></main>");
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    if (start == std::string::npos || end == std::string::npos) {
+        return {};
+    }
+    const std::string listing = page.substr(start + open.size(), end - start - open.size());
+    EXPECT_EQ(std::regex_replace(listing, std::regex("&(lt|gt|amp);|<[^>]*>"), "").find_first_of("<>&"),
+              std::string::npos)
+        << "a < > or & that is no tag or reference";
+    std::string text = std::regex_replace(listing, std::regex("<[^>]*>"), "");
+    text = std::regex_replace(text, std::regex("&lt;"), "<");
+    text = std::regex_replace(text, std::regex("&gt;"), ">");
+    return std::regex_replace(text, std::regex("&amp;"), "&");
+}
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Every href of every page and index names a file of the site, and an id in it where it
+// has a fragment. Returns the broken ones.
+std::vector<std::string> BrokenLinks(const fs::path& site) {
+    std::vector<std::string> broken;
+    const std::regex href("href=\"([^\"]*)\"");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(site)) {
+        if (entry.path().extension() != ".html") {
+            continue;
+        }
+        const std::string page = test::ReadFile(entry.path());
+        for (std::sregex_iterator it(page.begin(), page.end(), href), end; it != end; ++it) {
+            const std::string link = (*it)[1];
+            if (link.starts_with("http")) {
+                continue;
+            }
+            const std::size_t hash = link.find('#');
+            const std::string file = PercentDecoded(link.substr(0, hash));
+            const fs::path target = file.empty() ? entry.path() : entry.path().parent_path() / file;
+            if (!fs::is_regular_file(target)) {
+                broken.push_back(entry.path().string() + ": " + link);
+            } else if (hash != std::string::npos &&
+                       test::ReadFile(target).find("id=\"" + link.substr(hash + 1) + "\"") ==
+                           std::string::npos) {
+                broken.push_back(entry.path().string() + ": " + link);
+            }
+        }
+    }
+    return broken;
+}
+
+// Every file of the site with its bytes and modification time.
+struct SiteFileState {
+    std::string bytes;
+    fs::file_time_type modified;
+};
+std::map<std::string, SiteFileState> Snapshot(const fs::path& site) {
+    std::map<std::string, SiteFileState> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(site)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), site).string()] = {test::ReadFile(entry.path()),
+                                                               entry.last_write_time()};
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> ChangedFiles(const std::map<std::string, SiteFileState>& before,
+                                      const std::map<std::string, SiteFileState>& after) {
+    std::vector<std::string> changed;
+    for (const auto& [path, state] : after) {
+        const auto earlier = before.find(path);
+        if (earlier == before.end() || earlier->second.modified != state.modified) {
+            changed.push_back(path);
+        }
+    }
+    for (const auto& [path, state] : before) {
+        if (!after.contains(path)) {
+            changed.push_back("-" + path);
+        }
+    }
+    return changed;
+}
+
+TEST(SiteRun, PublishesEveryPageAndIndexOfATree) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    const test::RunResult run = RunSite({"tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_TRUE(std::regex_match(run.standardError,
+                                 std::regex("codeglow-site: 11 pages written, 0 unchanged, 0 "
+                                            "failed, [0-9.]+ s\n")))
+        << run.standardError;
+
+    const fs::path site = dir.path / "site";
+    for (const char* page : {"top.pas.html", "units/x.pas.html", "units/x.inc.html",
+                             "units/deep/nested.PP.html", "names/with blank.pas.html",
+                             "names/<b>&amp;.pas.html", "names/a#b?c%d'e\".pas.html",
+                             "text/empty.pas.html", "index.html", "units/index.html",
+                             "units/deep/index.html", "names/index.html", "codeglow.css"}) {
+        EXPECT_TRUE(fs::is_regular_file(site / page)) << page;
+    }
+    EXPECT_FALSE(fs::exists(site / "notes.txt.html"));
+    EXPECT_FALSE(fs::exists(site / "empty"));
+    EXPECT_FALSE(fs::exists(site / "linked"));
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+
+    const std::string top = test::ReadFile(site / "index.html");
+    EXPECT_NE(top.find("11 files · 23 lines"), std::string::npos) << top;
+    EXPECT_EQ(top.find("empty/"), std::string::npos);
+    EXPECT_EQ(top.find("linked/"), std::string::npos);
+    const std::string names = test::ReadFile(site / "names/index.html");
+    EXPECT_NE(names.find("href=\"%3Cb%3E%26amp%3B.pas.html\">&lt;b&gt;&amp;amp;.pas</a>"),
+              std::string::npos)
+        << names;
+    EXPECT_NE(names.find("href=\"a%23b%3Fc%25d%27e%22.pas.html\""), std::string::npos);
+    EXPECT_NE(names.find("href=\"with%20blank.pas.html\""), std::string::npos);
+
+    const std::string page = test::ReadFile(site / "top.pas.html");
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page;
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(page.find("<meta name=\"viewport\""), std::string::npos);
+    EXPECT_NE(page.find("<span class=\"k\">program</span>"), std::string::npos);
+    EXPECT_NE(page.find("<span class=\"s\">'a&lt;b &amp; c'</span>"), std::string::npos);
+    EXPECT_EQ(ListingText(page), "program Top;\nuses X;\nbegin\n  WriteLn('a<b & c');\nend.");
+    for (int line = 1; line <= 5; ++line) {
+        const std::string id = "L" + std::to_string(line);
+        EXPECT_NE(page.find("<a id=\"" + id + "\" href=\"#" + id + "\">"), std::string::npos);
+    }
+    EXPECT_EQ(page.find("id=\"L6\""), std::string::npos);
+    EXPECT_EQ(ListingText(test::ReadFile(site / "units/deep/nested.PP.html")),
+              "unit Nested;\n\n\ninterface\nend.");
+    EXPECT_EQ(ListingText(test::ReadFile(site / "text/empty.pas.html")), "");
+}
+
+struct EncodingCase {
+    const char* page;
+    const char* text;
+    const char* encoding;
+};
+
+TEST(SiteRun, ShowsEverySourceAsUtf8AndSaysWhatItWasReadAs) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    ASSERT_EQ(RunSite({"--legacy-encoding", "ISO-8859-15", "tree", "other"}, dir.path).exitStatus,
+              0);
+    const EncodingCase cases[] = {
+        {"site/text/utf8.pas.html", "{ Grüße, мир, 日本 }\nbegin end.", "UTF-8"},
+        {"site/text/bom.pas.html", "{ caf\xC3\xA9 }", "UTF-8"},
+        {"site/text/latin.pas.html", "{ café coûte 5 € }", "windows-1252"},
+        {"other/text/latin.pas.html", "{ café coûte 5 \xC2\x80 }", "ISO-8859-15"},
+        {"other/text/utf8.pas.html", "{ Grüße, мир, 日本 }\nbegin end.", "UTF-8"},
+    };
+    for (const EncodingCase& c : cases) {
+        const std::string page = test::ReadFile(dir.path / c.page);
+        EXPECT_EQ(ListingText(page), c.text) << c.page;
+        EXPECT_NE(page.find(std::string("<meta name=\"source-encoding\" content=\"") + c.encoding +
+                            "\">"),
+                  std::string::npos)
+            << c.page;
+    }
+}
+
+TEST(SiteRun, PagesAreTheSameWhateverTheNumberOfJobs) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    ASSERT_EQ(RunSite({"--jobs", "1", "tree", "one"}, dir.path).exitStatus, 0);
+    ASSERT_EQ(RunSite({"-j", "8", "tree", "eight"}, dir.path).exitStatus, 0);
+    std::map<std::string, std::string> one;
+    std::map<std::string, std::string> eight;
+    for (const auto& [path, state] : Snapshot(dir.path / "one")) {
+        one[path] = state.bytes;
+    }
+    for (const auto& [path, state] : Snapshot(dir.path / "eight")) {
+        eight[path] = state.bytes;
+    }
+    EXPECT_EQ(one, eight);
+}
+
+TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
+    test::TempDir dir;
+    const fs::path tree = dir.path / "tree";
+    const fs::path site = dir.path / "site";
+    MakeTree(tree);
+    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    const auto first = Snapshot(site);
+
+    // Nothing changed: nothing is written.
+    const test::RunResult again = RunSite({"tree", "site"}, dir.path);
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_NE(again.standardError.find(" 0 pages written, 11 unchanged, 0 failed"),
+              std::string::npos)
+        << again.standardError;
+    EXPECT_EQ(ChangedFiles(first, Snapshot(site)), std::vector<std::string>{});
+
+    // A changed source: its page, and the indexes whose counts changed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Write(tree / "units/x.inc", "procedure P; { from x.inc }\nprocedure Q;\n");
+    const test::RunResult touched = RunSite({"tree", "site"}, dir.path);
+    EXPECT_EQ(touched.exitStatus, 0) << touched.standardError;
+    EXPECT_NE(touched.standardError.find(" 1 pages written, 10 unchanged, 0 failed"),
+              std::string::npos)
+        << touched.standardError;
+    const auto second = Snapshot(site);
+    EXPECT_EQ(ChangedFiles(first, second),
+              (std::vector<std::string>{".codeglow-site-manifest", "index.html",
+                                        "units/index.html", "units/x.inc.html"}));
+    EXPECT_EQ(ListingText(second.at("units/x.inc.html").bytes),
+              "procedure P; { from x.inc }\nprocedure Q;");
+
+    // Removed sources lose their pages, and a directory left empty goes too.
+    fs::remove(tree / "units/deep/nested.PP");
+    fs::remove(tree / "names/with blank.pas");
+    const test::RunResult removed = RunSite({"tree", "site"}, dir.path);
+    EXPECT_EQ(removed.exitStatus, 0) << removed.standardError;
+    EXPECT_NE(removed.standardError.find(" 0 pages written, 9 unchanged, 3 removed, 0 failed"),
+              std::string::npos)
+        << removed.standardError;
+    EXPECT_FALSE(fs::exists(site / "units/deep"));
+    EXPECT_FALSE(fs::exists(site / "names/with blank.pas.html"));
+    EXPECT_TRUE(fs::exists(site / "names/index.html"));
+    EXPECT_EQ(test::ReadFile(site / "units/index.html").find("deep/"), std::string::npos);
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+
+    // A page deleted by hand is written again.
+    fs::remove(site / "top.pas.html");
+    EXPECT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    EXPECT_TRUE(fs::exists(site / "top.pas.html"));
+
+    // Another decoding reshapes every page.
+    const test::RunResult recoded =
+        RunSite({"--legacy-encoding", "ISO-8859-1", "tree", "site"}, dir.path);
+    EXPECT_NE(recoded.standardError.find(" 9 pages written, 0 unchanged"), std::string::npos)
+        << recoded.standardError;
+}
+
+TEST(SiteRun, NeverTouchesFilesItDidNotWrite) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+
+    // A directory of someone else's is refused whole.
+    Write(dir.path / "foreign/keep.txt", "mine");
+    const test::RunResult refused = RunSite({"tree", "foreign"}, dir.path);
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_NE(refused.standardError.find("not empty"), std::string::npos) << refused.standardError;
+    EXPECT_EQ(test::ListDir(dir.path / "foreign"), std::vector<std::string>{"keep.txt"});
+
+    // In a site, a file of someone else's where a page or index would go is left alone; a
+    // file beside the pages stays too.
+    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    Write(dir.path / "tree/added/new.pas", "begin end.\n");
+    Write(dir.path / "site/added/new.pas.html", "my own page");
+    Write(dir.path / "site/added/index.html", "my own index");
+    Write(dir.path / "site/units/notes.html", "my notes");
+    const test::RunResult run = RunSite({"tree", "site"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.standardError.find("new.pas.html exists and was not written by codeglow-site"),
+              std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(test::ReadFile(dir.path / "site/added/new.pas.html"), "my own page");
+    EXPECT_EQ(test::ReadFile(dir.path / "site/added/index.html"), "my own index");
+    fs::remove_all(dir.path / "tree/added");
+    fs::remove_all(dir.path / "tree/units");
+    EXPECT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    EXPECT_EQ(test::ReadFile(dir.path / "site/added/new.pas.html"), "my own page");
+    EXPECT_EQ(test::ReadFile(dir.path / "site/units/notes.html"), "my notes");
+    EXPECT_EQ(test::ListDir(dir.path / "site/units"), std::vector<std::string>{"notes.html"});
+}
+
+TEST(SiteRun, ASourceThatCannotBeReadIsNamedAndEveryOtherPageIsWritten) {
+    test::TempDir dir;
+    const fs::path tree = dir.path / "tree";
+    MakeTree(tree);
+    fs::create_symlink("missing.pas", tree / "dangling.pas");
+    ASSERT_EQ(mkfifo((tree / "units/fifo.pas").c_str(), 0600), 0);
+    const test::RunResult run = RunSite({"tree", "site"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.standardError.find("tree/dangling.pas: cannot be reached"), std::string::npos)
+        << run.standardError;
+    EXPECT_NE(run.standardError.find("tree/units/fifo.pas: not a regular file"),
+              std::string::npos);
+    EXPECT_NE(run.standardError.find("11 pages written, 0 unchanged, 2 failed"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path / "site/dangling.pas.html"));
+    EXPECT_TRUE(fs::exists(dir.path / "site/units/x.pas.html"));
+    const std::string index = test::ReadFile(dir.path / "site/index.html");
+    EXPECT_NE(index.find("<td>dangling.pas</td><td colspan=\"2\">not converted"),
+              std::string::npos)
+        << index;
+    EXPECT_EQ(BrokenLinks(dir.path / "site"), std::vector<std::string>{});
+}
+
+TEST(SiteRun, TheSiteInsideTheTreeIsNotPublishedAgain) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    ASSERT_EQ(RunSite({"tree", "tree/site"}, dir.path).exitStatus, 0);
+    Write(dir.path / "tree/site/trap.pas", "x\n");  // inside the site: never a source
+    const test::RunResult again = RunSite({"tree", "tree/site"}, dir.path);
+    EXPECT_EQ(again.exitStatus, 0) << again.standardError;
+    EXPECT_NE(again.standardError.find(" 11 unchanged"), std::string::npos)
+        << again.standardError;
+    EXPECT_FALSE(fs::exists(dir.path / "tree/site/site"));
+}
+
+TEST(SiteRun, AStoppedRunLeavesNoHalfPageAndTheNextRunRepairsIt) {
+    test::TempDir dir;
+    const fs::path tree = dir.path / "tree";
+    std::string unit;
+    for (int line = 0; line < 800; ++line) {
+        unit += "  if A[" + std::to_string(line) + "] < B then WriteLn('x & y'); { note }\n";
+    }
+    for (int file = 0; file < 1500; ++file) {
+        Write(tree / ("d" + std::to_string(file % 7)) / ("u" + std::to_string(file) + ".pas"),
+              unit);
+    }
+    ASSERT_EQ(RunSite({"-j", "2", "tree", "clean"}, dir.path).exitStatus, 0);
+
+    for (int signal : {SIGKILL, SIGINT}) {
+        const fs::path site = dir.path / ("site" + std::to_string(signal));
+        test::TempDir captures;
+        const test::Process process = test::Start(
+            {CODEGLOW_SITE_PROGRAM, "-j", "2", "tree", site.filename().string()}, dir.path,
+            captures.path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        kill(process.pid, signal);
+        test::RunResult stopped;
+        ASSERT_TRUE(test::WaitFor(process, 20000, stopped));
+        ASSERT_NE(stopped.exitStatus, 0) << "the run ended before it was stopped";
+        if (signal == SIGINT) {
+            EXPECT_EQ(stopped.exitStatus, 255);
+            EXPECT_TRUE(stopped.standardError.ends_with("^C\n")) << stopped.standardError;
+        }
+        // Every page there is whole.
+        for (const auto& [path, state] : Snapshot(site)) {
+            if (path.ends_with(".pas.html")) {
+                EXPECT_TRUE(state.bytes.ends_with("</html>\n")) << path;
+            }
+        }
+        const test::RunResult repaired = RunSite({"-j", "2", "tree", site.filename().string()},
+                                                 dir.path);
+        EXPECT_EQ(repaired.exitStatus, 0) << repaired.standardError;
+        std::map<std::string, std::string> clean;
+        std::map<std::string, std::string> result;
+        for (const auto& [path, state] : Snapshot(dir.path / "clean")) {
+            clean[path] = state.bytes;
+        }
+        for (const auto& [path, state] : Snapshot(site)) {
+            result[path] = state.bytes;
+        }
+        EXPECT_EQ(result, clean) << "signal " << signal;
+    }
+}
+
+TEST(SiteRun, AnswersHelpVersionAndUsageErrors) {
+    test::TempDir dir;
+    const test::RunResult help = RunSite({"--help"}, dir.path);
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.standardOutput.find("SOURCE_DIR"), std::string::npos);
+    EXPECT_NE(help.standardOutput.find("--legacy-encoding"), std::string::npos);
+    const test::RunResult version = RunSite({"--version"}, dir.path);
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.standardOutput, "codeglow-site " CODEGLOW_VERSION "\n");
+
+    const std::vector<std::vector<std::string>> wrong = {
+        {},
+        {"only-one"},
+        {"--no-such-option", "a", "b"},
+        {"--jobs", "0", "a", "b"},
+        {"--legacy-encoding", "no-such-encoding", "a", "b"},
+        {"--extensions", ",", "a", "b"},
+    };
+    for (const std::vector<std::string>& arguments : wrong) {
+        const test::RunResult run = RunSite(arguments, dir.path);
+        EXPECT_EQ(run.exitStatus, 2) << testing::PrintToString(arguments);
+        EXPECT_NE(run.standardError.find("usage: codeglow-site"), std::string::npos)
+            << run.standardError;
+        EXPECT_EQ(run.standardOutput, "");
+    }
+    EXPECT_TRUE(test::ListDir(dir.path).empty());
+
+    const test::RunResult missing = RunSite({"no-tree", "site"}, dir.path);
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_NE(missing.standardError.find("no-tree is not a directory"), std::string::npos);
+    EXPECT_TRUE(test::ListDir(dir.path).empty());
+}
+
+TEST(SiteRun, ConvertsTheExtensionsAskedFor) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    const test::RunResult run = RunSite({"--extensions", "INC,.txt", "tree", "site"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_TRUE(fs::exists(dir.path / "site/units/x.inc.html"));
+    EXPECT_TRUE(fs::exists(dir.path / "site/notes.txt.html"));
+    EXPECT_FALSE(fs::exists(dir.path / "site/units/x.pas.html"));
+}
+
+TEST(SiteRun, QuietPrintsOnlyErrors) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    const test::RunResult run = RunSite({"--quiet", "tree", "site"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardError, "");
+}
+
+}  // namespace
+}  // namespace codeglow
