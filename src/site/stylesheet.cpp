@@ -3,7 +3,8 @@
 namespace codeglow::site {
 
 // The gutter and the listing share one font and line height, so line N of each stands on
-// one row. The space after the listing keeps a last empty line as tall as its number.
+// one row. The space after each keeps a last empty line (and an empty file) one row high in
+// both.
 const std::string_view kStylesheet = R"(:root {
   color-scheme: light dark;
   --text: #000;
@@ -60,7 +61,7 @@ pre.gutter a { color: inherit; text-decoration: none; }
 pre.gutter a:hover { text-decoration: underline; }
 pre.gutter a:target { background: var(--target); color: var(--text); }
 pre.listing { flex: 1; min-width: 0; padding-left: 1rem; overflow-x: auto; tab-size: 8; }
-pre.listing::after { content: " "; }
+pre.gutter::after, pre.listing::after { content: " "; }
 .k { font-weight: bold; }
 .c { color: var(--comment); font-style: italic; }
 .s { color: var(--string); }

@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-const SKIPPED = 77;
+import { firstDifference, inTabs, launchChromium, sourceText, textBytes } from "./browser_support.mjs";
 const CORPUS_PACKAGE = "fpc-source-3.2.2";
 const SUFFIXES = [".pas", ".pp", ".inc", ".lpr", ".dpr"];
 const KEYWORDS = new Set(
@@ -31,21 +31,6 @@ function parseArguments(argv) {
   }
   if (!options.program) throw new Error("--program is required");
   return options;
-}
-
-// CI installs every tool, so there a missing one is a failure, not a skip.
-function skip(reason) {
-  console.log(`SKIPPED: ${reason}`);
-  process.exit(process.env.CI === "true" ? 1 : SKIPPED);
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser"]) {
-    const found = spawnSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" });
-    if (found.status === 0) return found.stdout.trim();
-  }
-  return null;
 }
 
 // Every corpus file, sorted; the sample takes evenly spaced files plus some with bytes
@@ -76,29 +61,8 @@ function corpusSample(count) {
   return [...chosen];
 }
 
-// The bytes the program reads as text: those before the first Ctrl-Z.
-function textBytes(bytes) {
-  const end = bytes.indexOf(0x1a);
-  return end < 0 ? bytes : bytes.subarray(0, end);
-}
-
-// The source's lines as the program reads them, joined by LF as the HTML parser leaves them.
-function sourceText(decoded) {
-  const lines = decoded.split(/\r\n|\r|\n/);
-  if (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
-  // The parser drops NUL characters from the body's text.
-  return lines.join("\n").replaceAll("\0", "");
-}
-
 function count(text, fragment) {
   return text.split(fragment).length - 1;
-}
-
-function firstDifference(a, b) {
-  let i = 0;
-  while (i < a.length && i < b.length && a[i] === b[i]) ++i;
-  return `at ${i}: shown ${JSON.stringify(a.slice(i, i + 40))}, ` +
-    `source ${JSON.stringify(b.slice(i, i + 40))}`;
 }
 
 function checkPage(seen, html) {
@@ -123,22 +87,9 @@ function checkPage(seen, html) {
 
 async function main() {
   const options = parseArguments(process.argv.slice(2));
-  const executablePath = findChromium();
-  if (!executablePath) skip("no chromium on PATH (apt-get install chromium) and CHROMIUM unset");
-  let chromium;
-  try {
-    ({ chromium } = await import("playwright-core"));
-  } catch {
-    skip("playwright-core is not installed (npm ci --prefix tests/browser)");
-  }
-
+  const browser = await launchChromium();
   const sources = [...options.sources, ...corpusSample(options.corpusPages)];
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "codeglow-browser-"));
-  const browser = await chromium.launch({
-    executablePath,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync"],
-  });
   const failures = [];
   const charsets = new Map();
   const totals = { bold: 0, italic: 0, blue: 0 };
@@ -178,14 +129,7 @@ async function main() {
   }
 
   try {
-    const queue = [...sources.entries()];
-    const tabCount = Math.max(1, Math.min(4, os.cpus().length));
-    await Promise.all(Array.from({ length: tabCount }, async () => {
-      const tab = await browser.newPage();
-      for (let next = queue.shift(); next; next = queue.shift()) {
-        await checkSource(tab, next[1], next[0]);
-      }
-    }));
+    await inTabs(browser, sources, checkSource);
   } finally {
     await browser.close();
     fs.rmSync(work, { recursive: true, force: true });

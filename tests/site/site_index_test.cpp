@@ -15,10 +15,8 @@ std::size_t Find(const std::string& html, std::string_view text) {
 
 TEST(BuildIndexes, ListsSubdirectoriesThenFilesSortedWithTotals) {
     const std::vector<IndexedFile> files = {
-        {"b.pas", 10, 1, true, ""},
-        {"A.pas", 2048, 20, true, ""},
-        {"sub/deep/z.inc", 5, 2, true, ""},
-        {"sub/<x>.pas", 7, 3, false, "Permission denied"},
+        {"b.pas", 10, 1, true, ""},         {"A.pas", 2048, 20, true, ""},
+        {"sub/deep/z.inc", 5, 2, true, ""}, {"sub/<x>.pas", 7, 3, false, "Permission denied"},
         {"Lib/y.pp", 1, 1, true, ""},
     };
     const std::vector<IndexPage> pages = BuildIndexes("tree", files);

@@ -86,8 +86,8 @@ TEST(SiteHtml, WritesCountsAndSizesForPeople) {
         EXPECT_EQ(out, text);
     }
     const std::pair<std::uint64_t, std::string_view> sizes[] = {
-        {0, "0 B"}, {1023, "1,023 B"}, {1024, "1.0 KiB"}, {48026, "46.9 KiB"},
-        {208869940, "199.2 MiB"}, {5ull << 30, "5.0 GiB"}};
+        {0, "0 B"},          {1023, "1,023 B"},        {1024, "1.0 KiB"},
+        {48026, "46.9 KiB"}, {208869940, "199.2 MiB"}, {5ull << 30, "5.0 GiB"}};
     for (const auto& [bytes, text] : sizes) {
         std::string out;
         AppendSize(out, bytes);

@@ -34,7 +34,7 @@ void Write(const fs::path& path, std::string_view bytes) {
 void MakeTree(const fs::path& top) {
     Write(top / "top.pas", "program Top;\r\nuses X;\r\nbegin\r\n  WriteLn('a<b & c');\r\nend.\r\n");
     Write(top / "units/x.pas", "unit X;\ninterface\n{$I x.inc}\nimplementation\nend.\n");
-    Write(top / "units/x.inc", "procedure P; { from x.inc }\n");
+    Write(top / "units/x.inc", "procedure P; { see <a href=\"nowhere.html\"> }\n");
     Write(top / "units/deep/nested.PP", "unit Nested;\n\n\ninterface\nend.");
     Write(top / "names/with blank.pas", "x := 1;\n");
     Write(top / "names/<b>&amp;.pas", "y := 2;\n");
@@ -59,8 +59,9 @@ std::string ListingText(const std::string& page) {
         return {};
     }
     const std::string listing = page.substr(start + open.size(), end - start - open.size());
-    EXPECT_EQ(std::regex_replace(listing, std::regex("&(lt|gt|amp);|<[^>]*>"), "").find_first_of("<>&"),
-              std::string::npos)
+    EXPECT_EQ(
+        std::regex_replace(listing, std::regex("&(lt|gt|amp);|<[^>]*>"), "").find_first_of("<>&"),
+        std::string::npos)
         << "a < > or & that is no tag or reference";
     std::string text = std::regex_replace(listing, std::regex("<[^>]*>"), "");
     text = std::regex_replace(text, std::regex("&lt;"), "<");
@@ -85,7 +86,8 @@ std::string PercentDecoded(const std::string& text) {
 // has a fragment. Returns the broken ones.
 std::vector<std::string> BrokenLinks(const fs::path& site) {
     std::vector<std::string> broken;
-    const std::regex href("href=\"([^\"]*)\"");
+    // Only attributes of real tags: a < of the source text is always written as &lt;.
+    const std::regex href("<[a-z]+ [^<>]*href=\"([^\"]*)\"");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(site)) {
         if (entry.path().extension() != ".html") {
             continue;
@@ -102,7 +104,7 @@ std::vector<std::string> BrokenLinks(const fs::path& site) {
             if (!fs::is_regular_file(target)) {
                 broken.push_back(entry.path().string() + ": " + link);
             } else if (hash != std::string::npos &&
-                       test::ReadFile(target).find("id=\"" + link.substr(hash + 1) + "\"") ==
+                       test::ReadFile(target).find("<a id=\"" + link.substr(hash + 1) + "\"") ==
                            std::string::npos) {
                 broken.push_back(entry.path().string() + ": " + link);
             }
@@ -121,7 +123,7 @@ std::map<std::string, SiteFileState> Snapshot(const fs::path& site) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(site)) {
         if (entry.is_regular_file()) {
             files[fs::relative(entry.path(), site).string()] = {test::ReadFile(entry.path()),
-                                                               entry.last_write_time()};
+                                                                entry.last_write_time()};
         }
     }
     return files;
@@ -156,11 +158,11 @@ TEST(SiteRun, PublishesEveryPageAndIndexOfATree) {
         << run.standardError;
 
     const fs::path site = dir.path / "site";
-    for (const char* page : {"top.pas.html", "units/x.pas.html", "units/x.inc.html",
-                             "units/deep/nested.PP.html", "names/with blank.pas.html",
-                             "names/<b>&amp;.pas.html", "names/a#b?c%d'e\".pas.html",
-                             "text/empty.pas.html", "index.html", "units/index.html",
-                             "units/deep/index.html", "names/index.html", "codeglow.css"}) {
+    for (const char* page :
+         {"top.pas.html", "units/x.pas.html", "units/x.inc.html", "units/deep/nested.PP.html",
+          "names/with blank.pas.html", "names/<b>&amp;.pas.html", "names/a#b?c%d'e\".pas.html",
+          "text/empty.pas.html", "index.html", "units/index.html", "units/deep/index.html",
+          "names/index.html", "codeglow.css"}) {
         EXPECT_TRUE(fs::is_regular_file(site / page)) << page;
     }
     EXPECT_FALSE(fs::exists(site / "notes.txt.html"));
@@ -267,8 +269,8 @@ TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
         << touched.standardError;
     const auto second = Snapshot(site);
     EXPECT_EQ(ChangedFiles(first, second),
-              (std::vector<std::string>{".codeglow-site-manifest", "index.html",
-                                        "units/index.html", "units/x.inc.html"}));
+              (std::vector<std::string>{".codeglow-site-manifest", "index.html", "units/index.html",
+                                        "units/x.inc.html"}));
     EXPECT_EQ(ListingText(second.at("units/x.inc.html").bytes),
               "procedure P; { from x.inc }\nprocedure Q;");
 
@@ -341,15 +343,12 @@ TEST(SiteRun, ASourceThatCannotBeReadIsNamedAndEveryOtherPageIsWritten) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.standardError.find("tree/dangling.pas: cannot be reached"), std::string::npos)
         << run.standardError;
-    EXPECT_NE(run.standardError.find("tree/units/fifo.pas: not a regular file"),
-              std::string::npos);
-    EXPECT_NE(run.standardError.find("11 pages written, 0 unchanged, 2 failed"),
-              std::string::npos);
+    EXPECT_NE(run.standardError.find("tree/units/fifo.pas: not a regular file"), std::string::npos);
+    EXPECT_NE(run.standardError.find("11 pages written, 0 unchanged, 2 failed"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.path / "site/dangling.pas.html"));
     EXPECT_TRUE(fs::exists(dir.path / "site/units/x.pas.html"));
     const std::string index = test::ReadFile(dir.path / "site/index.html");
-    EXPECT_NE(index.find("<td>dangling.pas</td><td colspan=\"2\">not converted"),
-              std::string::npos)
+    EXPECT_NE(index.find("<td>dangling.pas</td><td colspan=\"2\">not converted"), std::string::npos)
         << index;
     EXPECT_EQ(BrokenLinks(dir.path / "site"), std::vector<std::string>{});
 }
@@ -361,8 +360,7 @@ TEST(SiteRun, TheSiteInsideTheTreeIsNotPublishedAgain) {
     Write(dir.path / "tree/site/trap.pas", "x\n");  // inside the site: never a source
     const test::RunResult again = RunSite({"tree", "tree/site"}, dir.path);
     EXPECT_EQ(again.exitStatus, 0) << again.standardError;
-    EXPECT_NE(again.standardError.find(" 11 unchanged"), std::string::npos)
-        << again.standardError;
+    EXPECT_NE(again.standardError.find(" 11 unchanged"), std::string::npos) << again.standardError;
     EXPECT_FALSE(fs::exists(dir.path / "tree/site/site"));
 }
 
@@ -382,9 +380,9 @@ TEST(SiteRun, AStoppedRunLeavesNoHalfPageAndTheNextRunRepairsIt) {
     for (int signal : {SIGKILL, SIGINT}) {
         const fs::path site = dir.path / ("site" + std::to_string(signal));
         test::TempDir captures;
-        const test::Process process = test::Start(
-            {CODEGLOW_SITE_PROGRAM, "-j", "2", "tree", site.filename().string()}, dir.path,
-            captures.path);
+        const test::Process process =
+            test::Start({CODEGLOW_SITE_PROGRAM, "-j", "2", "tree", site.filename().string()},
+                        dir.path, captures.path);
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         kill(process.pid, signal);
         test::RunResult stopped;
@@ -400,8 +398,8 @@ TEST(SiteRun, AStoppedRunLeavesNoHalfPageAndTheNextRunRepairsIt) {
                 EXPECT_TRUE(state.bytes.ends_with("</html>\n")) << path;
             }
         }
-        const test::RunResult repaired = RunSite({"-j", "2", "tree", site.filename().string()},
-                                                 dir.path);
+        const test::RunResult repaired =
+            RunSite({"-j", "2", "tree", site.filename().string()}, dir.path);
         EXPECT_EQ(repaired.exitStatus, 0) << repaired.standardError;
         std::map<std::string, std::string> clean;
         std::map<std::string, std::string> result;

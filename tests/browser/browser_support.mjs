@@ -1,0 +1,70 @@
+// What the browser checks share: finding and starting Chromium, and the source's text as
+// the converter reads it.
+import { spawnSync } from "node:child_process";
+
+export const SKIPPED = 77;
+
+// CI installs every tool, so there a missing one is a failure, not a skip.
+export function skip(reason) {
+  console.log(`SKIPPED: ${reason}`);
+  process.exit(process.env.CI === "true" ? 1 : SKIPPED);
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser"]) {
+    const found = spawnSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" });
+    if (found.status === 0) return found.stdout.trim();
+  }
+  return null;
+}
+
+// Debian's chromium through playwright-core (no browser download), or a skip.
+export async function launchChromium() {
+  const executablePath = findChromium();
+  if (!executablePath) skip("no chromium on PATH (apt-get install chromium) and CHROMIUM unset");
+  let chromium;
+  try {
+    ({ chromium } = await import("playwright-core"));
+  } catch {
+    skip("playwright-core is not installed (npm ci --prefix tests/browser)");
+  }
+  return chromium.launch({
+    executablePath,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync"],
+  });
+}
+
+// The bytes the program reads as text: those before the first Ctrl-Z.
+export function textBytes(bytes) {
+  const end = bytes.indexOf(0x1a);
+  return end < 0 ? bytes : bytes.subarray(0, end);
+}
+
+// The source's lines as the program reads them, joined by LF as the HTML parser leaves them.
+export function sourceText(decoded) {
+  const lines = decoded.split(/\r\n|\r|\n/);
+  if (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+  // The parser drops NUL characters from the body's text.
+  return lines.join("\n").replaceAll("\0", "");
+}
+
+export function firstDifference(a, b) {
+  let i = 0;
+  while (i < a.length && i < b.length && a[i] === b[i]) ++i;
+  return `at ${i}: shown ${JSON.stringify(a.slice(i, i + 40))}, ` +
+    `source ${JSON.stringify(b.slice(i, i + 40))}`;
+}
+
+// Runs check on each item in up to four tabs at once.
+export async function inTabs(browser, items, check) {
+  const queue = [...items.entries()];
+  const tabCount = Math.max(1, Math.min(4, (await import("node:os")).cpus().length));
+  await Promise.all(Array.from({ length: tabCount }, async () => {
+    const tab = await browser.newPage();
+    for (let next = queue.shift(); next; next = queue.shift()) {
+      await check(tab, next[1], next[0]);
+    }
+  }));
+}
