@@ -13,9 +13,13 @@ prints one Markdown table of medians:
      fastest peer of case 2;
   4. console: a 1,000,000-line file with the line counter on a pseudo-terminal
      (`script -qc`) against the same run with standard error to /dev/null;
-  5. ConvertLine microbenchmarks (Google Benchmark).
+  5. ConvertLine microbenchmarks (Google Benchmark);
+  6. site: every corpus file published by codeglow-site on all cores against `cp -r` of
+     the same files (the floor: reading and writing the same bytes), the re-run with
+     nothing changed, peak memory and the size of the site; with --with-highlight also
+     highlight's batch mode over the same tree, once per extension (about 6 minutes).
 
-  bench/run_benchmarks.py [--runs N] [--quick]
+  bench/run_benchmarks.py [--runs N] [--quick] [--site-only] [--with-highlight]
 """
 import argparse
 import json
@@ -31,6 +35,7 @@ BUILD = os.path.join(ROOT, "build-bench")
 WORK = os.path.join(BUILD, "inputs")
 CORPUS_PACKAGE = "fpc-source-3.2.2"
 SUFFIXES = (".pas", ".pp", ".inc", ".lpr", ".dpr")
+SITE_SUFFIXES = (".pas", ".pp", ".p", ".inc", ".lpr", ".dpr", ".dpk")
 SLICE_BYTES = 8_000_000
 TOOL_PACKAGES = {"/usr/bin/time": "time", "script": "bsdutils"}
 PEER_PACKAGES = {"enscript": "enscript", "highlight": "highlight",
@@ -47,6 +52,10 @@ def build():
        stdout=subprocess.DEVNULL)
     sh(["cmake", "--build", BUILD, "--parallel"], stdout=subprocess.DEVNULL)
     return os.path.join(BUILD, "codeglow")
+
+
+def corpus_top(files):
+    return os.path.commonpath(files)
 
 
 def corpus_files():
@@ -168,14 +177,102 @@ def microbenchmarks(runs):
     return rows
 
 
+def tree_bytes(top):
+    return sum(os.path.getsize(os.path.join(d, f)) for d, _, names in os.walk(top)
+               for f in names)
+
+
+def site_case(runs, with_highlight):
+    """Rows of the site case: the corpus published as a site against cp -r of its files."""
+    site_program = os.path.join(BUILD, "codeglow-site")
+    listed = subprocess.run(["dpkg", "-L", CORPUS_PACKAGE], capture_output=True, text=True)
+    files = sorted(p for p in listed.stdout.splitlines()
+                   if p.lower().endswith(SITE_SUFFIXES) and os.path.isfile(p))
+    top = corpus_top(files)
+    # A tree of exactly the files the site converts, so cp copies the same bytes.
+    tree = os.path.join(WORK, "tree")
+    if not os.path.isdir(tree):
+        for path in files:
+            target = os.path.join(tree, os.path.relpath(path, top))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(path, target)
+    mb = tree_bytes(tree) / 1e6
+    copy = os.path.join(WORK, "tree-copy")
+    site = os.path.join(WORK, "site")
+    times = {"cp": [], "site": [], "again": []}
+    memory = {"site": [], "again": []}
+    timed(["cp", "-r", tree, copy])  # warms the page cache
+    for _ in range(runs):
+        shutil.rmtree(copy, ignore_errors=True)
+        times["cp"].append(timed(["cp", "-r", tree, copy])[0])
+        shutil.rmtree(site, ignore_errors=True)
+        seconds, rss = timed([site_program, "--quiet", tree, site])
+        times["site"].append(seconds)
+        memory["site"].append(rss)
+        seconds, rss = timed([site_program, "--quiet", tree, site])
+        times["again"].append(seconds)
+        memory["again"].append(rss)
+    floor = statistics.median(times["cp"])
+    first = statistics.median(times["site"])
+    again = statistics.median(times["again"])
+    site_mb = tree_bytes(site) / 1e6
+    label = f"site, {len(files)} files"
+    rows = [
+        (label, f"cp -r ({mb:.0f} MB)", f"{floor:.3f} s", f"{mb / floor:.0f} MB/s",
+         "1.0 (floor)", ""),
+        (label, f"codeglow-site, {os.cpu_count()} jobs", f"{first:.3f} s",
+         f"{mb / first:.0f} MB/s", f"{first / floor:.1f} x cp -r",
+         f"{statistics.median(memory['site']) / 1024:.1f} MiB"),
+        (label, "codeglow-site again, nothing changed", f"{again:.3f} s", "",
+         f"{100 * again / first:.0f}% of the first run",
+         f"{statistics.median(memory['again']) / 1024:.1f} MiB"),
+        (label, "size of the site", f"{site_mb:.0f} MB", "", f"{site_mb / mb:.1f} x the sources",
+         ""),
+    ]
+    highlight = shutil.which("highlight")
+    if with_highlight and highlight:
+        out = os.path.join(WORK, "highlight-site")
+        shutil.rmtree(out, ignore_errors=True)
+        start = time.perf_counter()
+        for suffix in sorted({os.path.splitext(p)[1].lower() for p in files}):
+            subprocess.run([highlight, "-B", f"*{suffix}", "-S", "pas", "-O", "html", "-d", out,
+                            "-l", "-a", "-C", "-I"], cwd=tree, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        seconds = time.perf_counter() - start
+        highlight_mb = tree_bytes(out) / 1e6
+        rows.append((label, "highlight -B, once per extension", f"{seconds:.1f} s",
+                     f"{mb / seconds:.1f} MB/s", f"{seconds / first:.0f} x codeglow-site", ""))
+        rows.append((label, "size of highlight's output", f"{highlight_mb:.0f} MB", "",
+                     f"{highlight_mb / site_mb:.1f} x ours", ""))
+    return rows
+
+
+def print_table(rows):
+    print("| Case | Tool | Median | Throughput | Ratio | Peak RSS |")
+    print("|---|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5, help="runs per case (default 5)")
     parser.add_argument("--quick", action="store_true",
                         help="one run of the slow peers and of the many-files case")
+    parser.add_argument("--site-only", action="store_true", help="only the site case")
+    parser.add_argument("--with-highlight", action="store_true",
+                        help="also highlight's batch mode in the site case (about 6 minutes)")
     options = parser.parse_args()
 
     program = build()
+    if not shutil.which(GNU_TIME):
+        find_peers()
+    if options.site_only:
+        corpus_files()
+        os.makedirs(WORK, exist_ok=True)
+        print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs\n")
+        print_table(site_case(options.runs, options.with_highlight))
+        return
     files = corpus_files()
     large, slice_path, million = make_inputs(files)
     peers = find_peers()
@@ -236,13 +333,11 @@ def main():
 
     for name, value, unit, mbps in microbenchmarks(options.runs):
         rows.append(("ConvertLine", name, f"{value:.0f} {unit}", f"{mbps:.0f} MB/s", "", ""))
+    rows.extend(site_case(options.runs, options.with_highlight))
 
     print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs "
           f"({peer_runs} for the 8 MB slice, {many_runs} for many files)\n")
-    print("| Case | Tool | Median | Throughput | Ratio | Peak RSS |")
-    print("|---|---|---|---|---|---|")
-    for row in rows:
-        print("| " + " | ".join(row) + " |")
+    print_table(rows)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,19 @@
+#include <cstdlib>  // defines __GLIBC__ on glibc
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "common/platform.h"
 #include "site/site_options.h"
 #include "site/site_run.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Large buffers come from the system and go back to it when freed; without this glibc
+    // raises the threshold after the first large free, and each thread's heap keeps the
+    // largest file it has converted.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     codeglow::platform::InstallBreakHandling();
     codeglow::site::SiteOptions options;
     if (const int status = codeglow::site::ParseSiteOptions(argc, argv, options); status >= 0) {

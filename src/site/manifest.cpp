@@ -1,6 +1,7 @@
 #include "site/manifest.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace codeglow::site {
@@ -10,7 +11,16 @@ namespace {
 constexpr std::string_view kHeader = "codeglow-site manifest 1";
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
+bool NeedsEncoding(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F || c == '%';
+}
+
 void AppendField(std::string& out, std::string_view field) {
+    if (std::none_of(field.begin(), field.end(), NeedsEncoding)) {
+        out += field;
+        return;
+    }
     for (char c : field) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte == 0x7F || c == '%') {
@@ -34,6 +44,10 @@ int HexValue(char c) {
 }
 
 bool DecodeField(std::string_view field, std::string& out) {
+    if (field.find('%') == std::string_view::npos) {
+        out.assign(field);
+        return true;
+    }
     out.clear();
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] != '%') {
@@ -61,42 +75,61 @@ void AppendNumber(std::string& out, Number value) {
     out.append(text, end);
 }
 
+bool ParseHex(std::string_view text, std::uint64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }
 
-// Splits line at each blank; fields never hold blanks themselves.
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
+// The fields of a line, split at each blank (fields never hold blanks themselves); a line
+// of more fields than a manifest line has gets one field too many, so it is refused.
+struct Fields {
+    std::array<std::string_view, 7> parts{};
+    std::size_t size = 0;
+
+    std::string_view operator[](std::size_t i) const { return parts[i]; }
+};
+
+Fields SplitFields(std::string_view line) {
+    Fields fields;
     std::size_t start = 0;
-    while (start <= line.size()) {
+    while (start <= line.size() && fields.size < fields.parts.size()) {
         const std::size_t blank = line.find(' ', start);
         const std::size_t end = blank == std::string_view::npos ? line.size() : blank;
-        fields.push_back(line.substr(start, end - start));
+        fields.parts[fields.size++] = line.substr(start, end - start);
         start = end + 1;
     }
     return fields;
 }
 
 bool ParseLine(std::string_view line, Manifest& manifest) {
-    const std::vector<std::string_view> fields = Fields(line);
+    const Fields fields = SplitFields(line);
     const std::string_view kind = fields[0];
     std::string path;
-    if (kind == "options" && fields.size() == 2) {
+    if (kind == "options" && fields.size == 2) {
         return DecodeField(fields[1], manifest.options);
     }
-    if (kind == "file" && fields.size() == 2 && DecodeField(fields[1], path)) {
-        manifest.files.push_back(std::move(path));
+    if (kind == "journal" && fields.size == 1) {
+        manifest.finished = false;
         return true;
     }
-    if (kind == "pending" && fields.size() == 2 && DecodeField(fields[1], path)) {
+    std::uint64_t hash = 0;
+    if (kind == "file" && fields.size == 3 && ParseHex(fields[1], hash) &&
+        DecodeField(fields[2], path)) {
+        manifest.files.push_back({std::move(path), hash});
+        return true;
+    }
+    if (kind == "pending" && fields.size == 2 && DecodeField(fields[1], path)) {
         manifest.pages.push_back({.source = std::move(path), .pending = true});
         return true;
     }
     PageEntry page;
-    if (kind == "page" && fields.size() == 6 && ParseNumber(fields[1], page.size) &&
+    if (kind == "page" && fields.size == 6 && ParseNumber(fields[1], page.size) &&
         ParseNumber(fields[2], page.modifiedNs) && ParseNumber(fields[3], page.lines) &&
         DecodeField(fields[4], page.encoding) && DecodeField(fields[5], page.source)) {
         manifest.pages.push_back(std::move(page));
@@ -107,11 +140,20 @@ bool ParseLine(std::string_view line, Manifest& manifest) {
 
 }  // namespace
 
+std::uint64_t ContentHash(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
 std::string ManifestText(const Manifest& manifest) {
     std::string text(kHeader);
+    text.reserve(64 * (manifest.pages.size() + manifest.files.size()) + 256);
     text += "\noptions ";
     AppendField(text, manifest.options);
-    text += '\n';
+    text += manifest.finished ? "\n" : "\njournal\n";
     for (const PageEntry& page : manifest.pages) {
         if (page.pending) {
             text += "pending ";
@@ -129,9 +171,13 @@ std::string ManifestText(const Manifest& manifest) {
         AppendField(text, page.source);
         text += '\n';
     }
-    for (const std::string& file : manifest.files) {
+    for (const FileEntry& file : manifest.files) {
+        char hash[17];
+        const auto [end, error] = std::to_chars(hash, hash + sizeof hash, file.hash, 16);
         text += "file ";
-        AppendField(text, file);
+        text.append(hash, end);
+        text += ' ';
+        AppendField(text, file.path);
         text += '\n';
     }
     return text;
@@ -154,8 +200,12 @@ bool ParseManifest(std::string_view text, Manifest& manifest) {
         }
         text.remove_prefix(end + 1);
     }
-    std::sort(manifest.pages.begin(), manifest.pages.end(),
-              [](const PageEntry& a, const PageEntry& b) { return a.source < b.source; });
+    const auto bySource = [](const PageEntry& a, const PageEntry& b) {
+        return a.source < b.source;
+    };
+    if (!std::is_sorted(manifest.pages.begin(), manifest.pages.end(), bySource)) {
+        std::sort(manifest.pages.begin(), manifest.pages.end(), bySource);
+    }
     return true;
 }
 

@@ -20,12 +20,24 @@ struct PageEntry {
     bool pending = false;    ///< being written by a run that may not have finished
 };
 
+/// Another file the site holds (an index, the stylesheet), with the hash of what it holds.
+struct FileEntry {
+    std::string path{};
+    std::uint64_t hash = 0;
+
+    friend bool operator==(const FileEntry&, const FileEntry&) = default;
+};
+
 /// What a run of the publisher wrote into a site.
 struct Manifest {
-    std::string options;             ///< what shapes every page: the version, the decoding
-    std::vector<PageEntry> pages;    ///< sorted by source
-    std::vector<std::string> files;  ///< the other files written: indexes, the stylesheet
+    std::string options{};           ///< what shapes every page: the version, the decoding
+    bool finished = true;            ///< false: written before a run's work, as its journal
+    std::vector<PageEntry> pages{};  ///< sorted by source
+    std::vector<FileEntry> files{};  ///< the other files written
 };
+
+/// The hash the manifest keeps of a file's text (64-bit FNV-1a).
+std::uint64_t ContentHash(std::string_view text);
 
 /// The manifest as text, one entry a line; names are percent-encoded where they hold
 /// blanks, control bytes or "%".

@@ -67,13 +67,7 @@ bool RemoveFile(const std::string& path, std::string& reason);
 /// Removes the directory at path if it is empty; says nothing otherwise.
 bool RemoveEmptyDirectory(const std::string& path);
 
-/// The entries of a directory, without "." and "..".
-struct DirectoryEntry {
-    std::string name;
-    bool isDirectory = false;  ///< a real directory, not a link to one
-    bool isLink = false;
-};
-bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries,
-                   std::string& reason);
+/// The names in a directory, without "." and "..".
+bool ListDirectory(const std::string& path, std::vector<std::string>& names, std::string& reason);
 
 }  // namespace codeglow::site

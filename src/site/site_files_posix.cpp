@@ -203,32 +203,18 @@ bool RemoveEmptyDirectory(const std::string& path) {
     return rmdir(path.c_str()) == 0;
 }
 
-bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries,
-                   std::string& reason) {
-    entries.clear();
+bool ListDirectory(const std::string& path, std::vector<std::string>& names, std::string& reason) {
+    names.clear();
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) {
         reason = ReasonOf(errno);
         return false;
     }
-    const int dirFd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
         }
-        DirectoryEntry listed;
-        listed.name = name;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat status {};
-            if (fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-                type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
-            }
-        }
-        listed.isDirectory = type == DT_DIR;
-        listed.isLink = type == DT_LNK;
-        entries.push_back(std::move(listed));
     }
     closedir(dir);
     return true;

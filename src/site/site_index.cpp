@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "site/parallel_for.h"
 #include "site/site_html.h"
 #include "site/site_paths.h"
 #include "site/source_tree.h"
@@ -21,7 +22,7 @@ struct Totals {
 struct Directory {
     std::vector<std::string_view> subdirectories;  ///< their names
     std::vector<const IndexedFile*> files;
-    Totals totals;
+    Totals totals;  ///< of the whole subtree
 };
 
 void Add(Totals& totals, const IndexedFile& file) {
@@ -31,27 +32,48 @@ void Add(Totals& totals, const IndexedFile& file) {
     totals.failed += file.converted ? 0 : 1;
 }
 
-// Every directory above a source, with what stands in it and the totals below it.
-std::map<std::string, Directory> CollectDirectories(const std::vector<IndexedFile>& files) {
-    std::map<std::string, Directory> directories;
+void Add(Totals& totals, const Totals& more) {
+    totals.files += more.files;
+    totals.lines += more.lines;
+    totals.bytes += more.bytes;
+    totals.failed += more.failed;
+}
+
+// Every directory above a source, with what stands in it and the totals below it. The keys
+// are views into the files' paths.
+std::map<std::string_view, Directory> CollectDirectories(const std::vector<IndexedFile>& files) {
+    std::map<std::string_view, Directory> directories;
     directories[""];
+    Directory* last = nullptr;
+    std::string_view lastPath;
     for (const IndexedFile& file : files) {
-        std::string_view directory = DirectoryOf(file.path);
-        directories[std::string(directory)].files.push_back(&file);
-        for (;;) {
-            Directory& current = directories[std::string(directory)];
-            Add(current.totals, file);
-            if (directory.empty()) {
+        const std::string_view directory = DirectoryOf(file.path);
+        if (last == nullptr || directory != lastPath) {
+            last = &directories[directory];
+            lastPath = directory;
+        }
+        last->files.push_back(&file);
+        Add(last->totals, file);
+    }
+    // Every directory's parents, up to the top, even those that hold no file themselves.
+    std::vector<std::string_view> found;
+    for (const auto& [path, directory] : directories) {
+        found.push_back(path);
+    }
+    for (std::string_view path : found) {
+        while (!path.empty()) {
+            const auto [parent, added] = directories.try_emplace(DirectoryOf(path));
+            parent->second.subdirectories.push_back(NameOf(path));
+            if (!added) {
                 break;
             }
-            const std::string_view parent = DirectoryOf(directory);
-            const std::string_view name = NameOf(directory);
-            std::vector<std::string_view>& siblings =
-                directories[std::string(parent)].subdirectories;
-            if (std::find(siblings.begin(), siblings.end(), name) == siblings.end()) {
-                siblings.push_back(name);
-            }
-            directory = parent;
+            path = parent->first;
+        }
+    }
+    // Totals from the deepest directories up: a directory sorts after its parent.
+    for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
+        if (!it->first.empty()) {
+            Add(directories.at(DirectoryOf(it->first)).totals, it->second.totals);
         }
     }
     return directories;
@@ -109,13 +131,14 @@ void AppendFileRow(std::string& out, const IndexedFile& file) {
     out += "</tr>\n";
 }
 
-std::string IndexHtml(std::string_view siteName, const std::string& path,
-                      std::map<std::string, Directory>& directories) {
-    Directory& directory = directories[path];
+std::string IndexHtml(std::string_view siteName, std::string_view path, Directory& directory,
+                      const std::map<std::string_view, Directory>& directories) {
     std::string html;
     const std::size_t depth = path.empty() ? 0 : DepthOf(path) + 1;
     AppendDocumentStart(
-        html, path.empty() ? std::string(siteName) : path + " - " + std::string(siteName), depth);
+        html,
+        path.empty() ? std::string(siteName) : std::string(path) + " - " + std::string(siteName),
+        depth);
     html += "<header>\n";
     AppendBreadcrumbs(html, siteName, path, {});
     AppendTotals(html, directory.totals);
@@ -125,7 +148,7 @@ std::string IndexHtml(std::string_view siteName, const std::string& path,
         "<th class=\"number\">Size</th></tr></thead>\n<tbody>\n";
     std::sort(directory.subdirectories.begin(), directory.subdirectories.end(), NameLess);
     for (std::string_view name : directory.subdirectories) {
-        AppendSubdirectoryRow(html, name, directories[JoinPath(path, name)]);
+        AppendSubdirectoryRow(html, name, directories.at(std::string_view(JoinPath(path, name))));
     }
     std::sort(directory.files.begin(), directory.files.end(),
               [](const IndexedFile* a, const IndexedFile* b) {
@@ -142,13 +165,17 @@ std::string IndexHtml(std::string_view siteName, const std::string& path,
 }  // namespace
 
 std::vector<IndexPage> BuildIndexes(std::string_view siteName,
-                                    const std::vector<IndexedFile>& files) {
-    std::map<std::string, Directory> directories = CollectDirectories(files);
-    std::vector<IndexPage> pages;
-    pages.reserve(directories.size());
-    for (const auto& [path, directory] : directories) {
-        pages.push_back({path, IndexHtml(siteName, path, directories)});
+                                    const std::vector<IndexedFile>& files, unsigned jobs) {
+    std::map<std::string_view, Directory> directories = CollectDirectories(files);
+    std::vector<std::pair<const std::string_view, Directory>*> entries;
+    for (auto& entry : directories) {
+        entries.push_back(&entry);
     }
+    std::vector<IndexPage> pages(entries.size());
+    ParallelFor(entries.size(), jobs, [&](std::size_t i) {
+        pages[i] = {std::string(entries[i]->first),
+                    IndexHtml(siteName, entries[i]->first, entries[i]->second, directories)};
+    });
     return pages;
 }
 

@@ -18,14 +18,15 @@ struct IndexedFile {
 
 /// The index of one directory of the site.
 struct IndexPage {
-    std::string directory;  ///< in the tree; empty for the top
-    std::string html;
+    std::string directory{};  ///< in the tree; empty for the top
+    std::string html{};
 };
 
 /// The indexes of every directory that holds sources, directly or below it: the path as
 /// links, the subdirectories, then the files with their line counts and sizes, each sorted
-/// by name, and the totals of the directory's whole subtree. Sorted by directory.
+/// by name, and the totals of the directory's whole subtree. Sorted by directory; made on
+/// up to jobs threads.
 std::vector<IndexPage> BuildIndexes(std::string_view siteName,
-                                    const std::vector<IndexedFile>& files);
+                                    const std::vector<IndexedFile>& files, unsigned jobs = 1);
 
 }  // namespace codeglow::site

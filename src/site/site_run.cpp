@@ -1,19 +1,25 @@
 #include "site/site_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/build_info.h"
 #include "common/page_writer.h"
 #include "common/platform.h"
 #include "site/manifest.h"
+#include "site/parallel_for.h"
 #include "site/progress.h"
 #include "site/site_files.h"
 #include "site/site_index.h"
@@ -51,13 +57,15 @@ struct Run {
     std::string optionsKey{};
     Manifest old{};
     std::string oldManifestText{};
+    bool hasManifest = false;
+    std::unordered_set<std::string> existing{};  ///< the files in the output when it began
     std::vector<SiteFile> files{};
     Progress progress{};
     std::uint64_t removed = 0;
-    std::uint64_t failures = 0;
+    std::atomic<std::uint64_t> failures{0};      ///< counted by every thread
     std::set<std::string> touchedDirectories{};  ///< where files were removed
-    std::vector<std::string> listed{};  ///< the files besides pages that the manifest lists
-    std::set<std::string> foreign{};    ///< files the site would write but did not make
+    std::vector<FileEntry> listed{};  ///< the files besides pages that the manifest lists
+    std::set<std::string> foreign{};  ///< files the site would write but did not make
 };
 
 std::string InOutput(const Run& run, std::string_view path) {
@@ -89,15 +97,25 @@ std::string SiteNameOf(const std::string& sourceDir) {
     return name.empty() ? sourceDir : name;
 }
 
-const PageEntry* FindPage(const Manifest& manifest, std::string_view source) {
-    const auto found = std::lower_bound(
-        manifest.pages.begin(), manifest.pages.end(), source,
-        [](const PageEntry& entry, std::string_view key) { return entry.source < key; });
-    return found != manifest.pages.end() && found->source == source ? &*found : nullptr;
+// The hash of each file by its path.
+std::unordered_map<std::string, std::uint64_t> ByPath(const std::vector<FileEntry>& files) {
+    std::unordered_map<std::string, std::uint64_t> byPath;
+    for (const FileEntry& file : files) {
+        byPath.emplace(file.path, file.hash);
+    }
+    return byPath;
 }
 
-bool Lists(const std::vector<std::string>& files, std::string_view path) {
-    return std::find(files.begin(), files.end(), path) != files.end();
+bool Exists(const Run& run, const std::string& path) {
+    return run.existing.contains(path);
+}
+
+// Every file in the output directory, found once at the start.
+void ListOutput(Run& run) {
+    WalkRequest request{.top = run.options.outputDir, .statFiles = false, .jobs = run.options.jobs};
+    for (SourceFile& file : WalkTree(request).files) {
+        run.existing.insert(std::move(file.path));
+    }
 }
 
 // Refuses an output directory that holds files of its own and no manifest; loads the
@@ -118,23 +136,17 @@ int CheckOutput(Run& run) {
         return kRefused;
     }
     if (ReadSmallFile(InOutput(run, kManifestName), run.oldManifestText)) {
-        if (!ParseManifest(run.oldManifestText, run.old)) {
-            ReportError(run.progress, InOutput(run, kManifestName) +
-                                          " is damaged or of another version; nothing written");
-            return kRefused;
-        }
+        run.hasManifest = true;  // read while the trees are walked
         return 0;
     }
-    std::vector<DirectoryEntry> entries;
+    std::vector<std::string> entries;
     if (!ListDirectory(output, entries, reason)) {
         ReportError(run.progress, "cannot read " + output + ": " + reason);
         return kRefused;
     }
     // A first run stopped while it wrote its first manifest leaves only that file's
     // temporary; the directory is still the site's.
-    const std::string manifestTemporary = TemporaryNameFor(std::string(kManifestName));
-    std::erase_if(entries,
-                  [&](const DirectoryEntry& entry) { return entry.name == manifestTemporary; });
+    std::erase(entries, TemporaryNameFor(std::string(kManifestName)));
     if (!entries.empty()) {
         ReportError(run.progress, output +
                                       " is not empty and holds no site of codeglow-site; "
@@ -148,39 +160,48 @@ int CheckOutput(Run& run) {
 // site have lost their sources.
 std::vector<std::string> Plan(Run& run) {
     const bool sameOptions = run.old.options == run.optionsKey;
+    // Both lists are sorted by source, so one pass pairs each source with its earlier page.
+    std::vector<std::string> gone;
+    auto earlier = run.old.pages.begin();
+    const auto end = run.old.pages.end();
+    std::string page;
     for (SiteFile& file : run.files) {
-        const PageEntry* earlier = FindPage(run.old, file.source.path);
-        const std::string page = InOutput(run, PageOf(file.source.path));
+        for (; earlier != end && earlier->source < file.source.path; ++earlier) {
+            gone.push_back(earlier->source);
+        }
+        const bool listed = earlier != end && earlier->source == file.source.path;
+        page.assign(file.source.path).append(kPageSuffix);
         if (!file.source.problem.empty()) {
             file.outcome = Outcome::Failed;
             file.problem = file.source.problem;
-        } else if (earlier == nullptr && PathExists(page)) {
+        } else if (!listed && Exists(run, page)) {
             file.outcome = Outcome::Failed;
-            file.problem = "its page " + page + " exists and was not written by codeglow-site";
-        } else if (earlier != nullptr && sameOptions && !earlier->pending &&
+            file.problem =
+                "its page " + InOutput(run, page) + " exists and was not written by codeglow-site";
+        } else if (listed && sameOptions && !earlier->pending &&
                    earlier->size == file.source.size &&
-                   earlier->modifiedNs == file.source.modifiedNs && PathExists(page)) {
+                   earlier->modifiedNs == file.source.modifiedNs && Exists(run, page)) {
             file.outcome = Outcome::Unchanged;
             file.lines = earlier->lines;
             file.encoding = earlier->encoding;
         }
-    }
-    std::vector<std::string> gone;
-    for (const PageEntry& earlier : run.old.pages) {
-        const auto found = std::lower_bound(
-            run.files.begin(), run.files.end(), earlier.source,
-            [](const SiteFile& file, const std::string& key) { return file.source.path < key; });
-        const bool present = found != run.files.end() && found->source.path == earlier.source;
-        if (!present || found->outcome == Outcome::Failed) {
-            gone.push_back(earlier.source);
+        if (listed) {
+            if (file.outcome == Outcome::Failed) {
+                gone.push_back(earlier->source);
+            }
+            ++earlier;
         }
+    }
+    for (; earlier != end; ++earlier) {
+        gone.push_back(earlier->source);
     }
     return gone;
 }
 
-Manifest ManifestOf(const Run& run, const std::vector<std::string>& files, bool journal) {
+Manifest ManifestOf(const Run& run, const std::vector<FileEntry>& files, bool journal) {
     Manifest manifest;
     manifest.options = run.optionsKey;
+    manifest.finished = !journal;
     for (const SiteFile& file : run.files) {
         const bool done = file.outcome == Outcome::Unchanged || file.outcome == Outcome::Written;
         if (done) {
@@ -238,6 +259,9 @@ std::vector<std::string> PlannedFiles(const Run& run) {
 
 // Removes the temporary files a stopped run may have left beside the files it had listed.
 void RemoveLeftovers(Run& run) {
+    if (run.old.finished) {
+        return;
+    }
     std::string reason;
     RemoveFile(TemporaryNameFor(InOutput(run, kManifestName)), reason);
     for (const PageEntry& page : run.old.pages) {
@@ -245,8 +269,8 @@ void RemoveLeftovers(Run& run) {
             RemoveFile(TemporaryNameFor(InOutput(run, PageOf(page.source))), reason);
         }
     }
-    for (const std::string& file : run.old.files) {
-        RemoveFile(TemporaryNameFor(InOutput(run, file)), reason);
+    for (const FileEntry& file : run.old.files) {
+        RemoveFile(TemporaryNameFor(InOutput(run, file.path)), reason);
     }
 }
 
@@ -271,6 +295,51 @@ struct Worker {
     SourceDecoder decoder;
     PageWriter page = MakePageWriter({});
 };
+
+// The memory the files being converted at once may take, so a tree of large files cannot
+// make the run large: a file waits until its share is free, and one larger than the whole
+// budget runs alone.
+constexpr std::uint64_t kMemoryBudget = 40ull << 20;
+constexpr std::size_t kKeptBuffer = 1 << 20;
+
+struct MemoryBudget {
+    std::mutex lock;
+    std::condition_variable freed;
+    std::uint64_t left = kMemoryBudget;
+};
+
+// The source, its decoded text and the page's buffer, at most.
+std::uint64_t ShareOf(const SiteFile& file) {
+    return std::min(kMemoryBudget, 2 * file.source.size + 2 * kPageChunkSize);
+}
+
+void Take(MemoryBudget& budget, std::uint64_t share) {
+    std::unique_lock<std::mutex> guard(budget.lock);
+    budget.freed.wait(guard, [&] { return budget.left >= share; });
+    budget.left -= share;
+}
+
+void GiveBack(MemoryBudget& budget, std::uint64_t share) {
+    {
+        std::lock_guard<std::mutex> guard(budget.lock);
+        budget.left += share;
+    }
+    budget.freed.notify_all();
+}
+
+// Lets go of buffers that a large file made large.
+void TrimBuffers(Worker& worker) {
+    if (worker.bytes.capacity() > kKeptBuffer) {
+        std::vector<char>().swap(worker.bytes);
+    }
+    if (worker.decoder.decoded.capacity() > kKeptBuffer) {
+        std::string().swap(worker.decoder.decoded);
+    }
+    if (worker.page.text.capacity() > 2 * kPageChunkSize) {
+        std::string().swap(worker.page.text);
+        worker.page.text.reserve(kPageChunkSize + kPageChunkSize / 4);
+    }
+}
 
 void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     std::string reason;
@@ -336,11 +405,16 @@ void ConvertAll(Run& run) {
     });
     StartProgress(run.progress, work.size());
     std::atomic<std::size_t> next{0};
+    MemoryBudget budget;
     const auto convert = [&] {
         Worker worker;
         ConfigureDecoder(worker.decoder, run.options.legacyEncoding);
         for (std::size_t i = next++; i < work.size() && !platform::BreakRequested(); i = next++) {
+            const std::uint64_t share = ShareOf(*work[i]);
+            Take(budget, share);
             ConvertOne(run, worker, *work[i]);
+            TrimBuffers(worker);
+            GiveBack(budget, share);
             run.progress.done += 1;
             run.progress.bytes += work[i]->source.size;
         }
@@ -358,30 +432,37 @@ void ConvertAll(Run& run) {
     StopProgress(run.progress);
 }
 
-// Writes a file of the site (an index, the stylesheet) unless it already holds text; a file
-// there that the manifest does not list is left alone. Adds the path to written.
-void WriteSiteFile(Run& run, const std::string& path, std::string_view text,
-                   std::vector<std::string>& written) {
+// Writes a file of the site (an index, the stylesheet) unless the manifest says it already
+// holds text; a file there that the manifest does not list is left alone. Adds the file to
+// written.
+void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t>& listed,
+                   const std::string& path, std::string_view text,
+                   std::vector<FileEntry>& written) {
     const std::string full = InOutput(run, path);
     if (run.foreign.contains(path)) {
         Fail(run, full + " exists and was not written by codeglow-site; left alone");
         return;
     }
-    std::string existing;
-    const bool exists = PathExists(full);
-    written.push_back(path);
-    if (exists && ReadSmallFile(full, existing) && existing == text) {
+    const FileEntry entry{path, ContentHash(text)};
+    const auto earlier = listed.find(path);
+    const bool wasListed = earlier != listed.end();
+    if (wasListed && earlier->second == entry.hash && Exists(run, path)) {
+        written.push_back(entry);
         return;
     }
     std::string reason;
     if (!MakeDirectories(InOutput(run, DirectoryOf(path)), reason) ||
         !WriteFileAtomically(full, text, reason)) {
-        written.pop_back();
         Fail(run, "cannot write " + full + ": " + reason);
+        if (wasListed) {
+            written.push_back({path, earlier->second});  // what stands there is still the site's
+        }
+        return;
     }
+    written.push_back(entry);
 }
 
-std::vector<std::string> WriteIndexesAndStylesheet(Run& run) {
+std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run) {
     std::vector<IndexedFile> indexed;
     indexed.reserve(run.files.size());
     for (const SiteFile& file : run.files) {
@@ -390,17 +471,37 @@ std::vector<std::string> WriteIndexesAndStylesheet(Run& run) {
         indexed.push_back(
             {file.source.path, file.source.size, file.lines, converted, file.problem});
     }
-    std::vector<std::string> written;
-    WriteSiteFile(run, std::string(kStylesheetName), kStylesheet, written);
-    for (const IndexPage& index : BuildIndexes(run.siteName, indexed)) {
-        WriteSiteFile(run, IndexOf(index.directory), index.html, written);
+    const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
+    std::vector<FileEntry> written;
+    WriteSiteFile(run, listed, std::string(kStylesheetName), kStylesheet, written);
+    const std::vector<IndexPage> indexes = BuildIndexes(run.siteName, indexed, run.options.jobs);
+    std::vector<std::vector<FileEntry>> writtenBy(indexes.size());
+    ParallelFor(indexes.size(), run.options.jobs, [&](std::size_t i) {
+        WriteSiteFile(run, listed, IndexOf(indexes[i].directory), indexes[i].html, writtenBy[i]);
+    });
+    for (std::vector<FileEntry>& entries : writtenBy) {
+        written.insert(written.end(), entries.begin(), entries.end());
     }
-    for (const std::string& earlier : run.listed) {
-        if (!Lists(written, earlier) && !RemoveSiteFile(run, earlier)) {
+    const std::unordered_map<std::string, std::uint64_t> kept = ByPath(written);
+    for (const FileEntry& earlier : run.listed) {
+        if (!kept.contains(earlier.path) && !RemoveSiteFile(run, earlier.path)) {
             written.push_back(earlier);  // still there, so still listed
         }
     }
     return written;
+}
+
+bool NothingChanged(const Run& run, const std::vector<std::string>& gone) {
+    if (!gone.empty() || !run.old.finished || run.old.options != run.optionsKey ||
+        run.failures > 0 || run.listed.size() != run.old.files.size()) {
+        return false;
+    }
+    const bool allUnchanged =
+        std::all_of(run.files.begin(), run.files.end(),
+                    [](const SiteFile& f) { return f.outcome == Outcome::Unchanged; });
+    return allUnchanged &&
+           std::all_of(run.listed.begin(), run.listed.end(),
+                       [&](const FileEntry& file) { return Exists(run, file.path); });
 }
 
 std::string Summary(const Run& run) {
@@ -415,7 +516,7 @@ std::string Summary(const Run& run) {
     if (run.removed > 0) {
         summary += std::to_string(run.removed) + " removed, ";
     }
-    summary += std::to_string(run.failures) + " failed, ";
+    summary += std::to_string(run.failures.load()) + " failed, ";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", ElapsedSeconds(run.progress));
     return summary + seconds;
@@ -437,11 +538,29 @@ int RunSite(const SiteOptions& options) {
     }
     const FileInfo output = StatPath(options.outputDir);
     run.siteName = SiteNameOf(options.sourceDir);
-    run.optionsKey =
-        "codeglow-site " + std::string(kVersion) + " legacy-encoding=" + options.legacyEncoding;
+    // Everything besides the sources that shapes pages: the version, the decoding, and the
+    // site's name, which every page shows.
+    run.optionsKey = "codeglow-site " + std::string(kVersion) +
+                     " legacy-encoding=" + options.legacyEncoding + " site=" + run.siteName;
 
-    SourceTree tree =
-        WalkSourceTree(options.sourceDir, options.extensions, output.device, output.inode);
+    // The earlier manifest is read, and the output's files and the tree's sources are
+    // looked for, at once.
+    bool manifestRead = true;
+    std::thread listing([&] {
+        manifestRead = !run.hasManifest || ParseManifest(run.oldManifestText, run.old);
+        ListOutput(run);
+    });
+    SourceTree tree = WalkTree({.top = options.sourceDir,
+                                .extensions = options.extensions,
+                                .skippedDevice = output.device,
+                                .skippedInode = output.inode,
+                                .jobs = options.jobs});
+    listing.join();
+    if (!manifestRead) {
+        ReportError(run.progress, InOutput(run, kManifestName) +
+                                      " is damaged or of another version; nothing written");
+        return kRefused;
+    }
     for (const std::string& error : tree.errors) {
         Fail(run, "cannot read the directory " + error);
     }
@@ -458,30 +577,38 @@ int RunSite(const SiteOptions& options) {
 
     // The journal: before a file is written or removed the manifest lists it, so a run that
     // is stopped leaves no file of the site unlisted, and the next one finishes its work.
-    std::vector<std::string>& listed = run.listed;
+    std::vector<FileEntry>& listed = run.listed;
     listed = run.old.files;
+    const std::unordered_map<std::string, std::uint64_t> earlier = ByPath(run.old.files);
     for (const std::string& file : PlannedFiles(run)) {
-        if (Lists(listed, file)) {
+        if (earlier.contains(file)) {
             continue;
         }
-        if (PathExists(InOutput(run, file))) {
+        if (Exists(run, file)) {
             run.foreign.insert(file);
         } else {
-            listed.push_back(file);
+            listed.push_back({file, 0});
         }
     }
-    std::vector<std::string> journal = listed;
-    for (const std::string& page : gone) {
-        journal.push_back(PageOf(page));
+    const bool writesPages = std::any_of(run.files.begin(), run.files.end(), [](const SiteFile& f) {
+        return f.outcome == Outcome::ToWrite;
+    });
+    if (writesPages || !gone.empty() || listed.size() != run.old.files.size()) {
+        std::vector<FileEntry> journal = listed;
+        for (const std::string& page : gone) {
+            journal.push_back({PageOf(page), 0});
+        }
+        SaveManifest(run, ManifestOf(run, journal, true));
     }
-    SaveManifest(run, ManifestOf(run, journal, true));
     RemoveLeftovers(run);
     for (const std::string& page : gone) {
         if (!RemoveSiteFile(run, PageOf(page))) {
-            listed.push_back(PageOf(page));
+            listed.push_back({PageOf(page), 0});
         }
     }
-    SaveManifest(run, ManifestOf(run, listed, true));
+    if (!gone.empty()) {
+        SaveManifest(run, ManifestOf(run, listed, true));
+    }
 
     ConvertAll(run);
     if (platform::BreakRequested()) {
@@ -489,9 +616,13 @@ int RunSite(const SiteOptions& options) {
         platform::WriteToConsole("^C\n");
         return kUserBreak;
     }
-    const std::vector<std::string> written = WriteIndexesAndStylesheet(run);
-    RemoveEmptyDirectories(run);
-    SaveManifest(run, ManifestOf(run, written, false));
+    // Indexes follow from the sources' pages alone: when every page is as it was, and every
+    // file the manifest lists is there, the site is up to date.
+    if (!NothingChanged(run, gone)) {
+        const std::vector<FileEntry> written = WriteIndexesAndStylesheet(run);
+        RemoveEmptyDirectories(run);
+        SaveManifest(run, ManifestOf(run, written, false));
+    }
     ReportSummary(run.progress, Summary(run));
     return run.failures > 0 ? kSomethingFailed : 0;
 }

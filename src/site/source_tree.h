@@ -7,12 +7,12 @@
 
 namespace codeglow::site {
 
-/// One source file found in the tree.
+/// One file found in a tree.
 struct SourceFile {
-    std::string path;  ///< relative to the tree's top, "/" between the parts
+    std::string path{};  ///< relative to the tree's top, "/" between the parts
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
-    std::string problem;  ///< why it cannot be read, when the walk already knows (a dangling link)
+    std::string problem{};  ///< why it cannot be read, when the walk already knows
 };
 
 struct SourceTree {
@@ -20,15 +20,26 @@ struct SourceTree {
     std::vector<std::string> errors;  ///< directories that could not be read, with the reason
 };
 
+/// What a walk looks for.
+struct WalkRequest {
+    std::string top{};
+    /// The extensions taken (lower case, without the dot); empty takes every file.
+    std::vector<std::string> extensions{};
+    bool statFiles = true;  ///< find each file's size and modification time
+    /// The directory left out of the walk (the site inside its own tree), by identity.
+    std::uint64_t skippedDevice = 0;
+    std::uint64_t skippedInode = 0;
+    unsigned jobs = 1;  ///< directories read at once
+};
+
 /// True when name ends in "." and one of extensions (lower case, without the dot), compared
 /// without regard to the case of a-z.
 bool HasExtension(std::string_view name, const std::vector<std::string>& extensions);
 
-/// Walks the directory top and collects the files with one of extensions. Symbolic links to
-/// directories are not followed; links to files are taken as the files. The directory with
-/// the given device and inode (the site itself) is left out.
-SourceTree WalkSourceTree(const std::string& top, const std::vector<std::string>& extensions,
-                          std::uint64_t skippedDevice, std::uint64_t skippedInode);
+/// Walks the tree below request.top, on request.jobs threads, and collects its files.
+/// Symbolic links to directories are not followed; links to files are taken as the files,
+/// and a dangling one as a file that cannot be reached.
+SourceTree WalkTree(const WalkRequest& request);
 
 /// The order of names in indexes: a-z without regard to case, then byte by byte.
 bool NameLess(std::string_view a, std::string_view b);

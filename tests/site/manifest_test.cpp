@@ -13,13 +13,17 @@ TEST(Manifest, ReadsBackWhatItWrote) {
         {"line\nbreak\ttab.pas", 0, -5, 0, "windows-1252", false},
         {.source = "new.pas", .pending = true},
     };
-    written.files = {"codeglow.css", "index.html", "a dir/index.html"};
+    written.files = {{"codeglow.css", 0x0123456789abcdef},
+                     {"index.html", ContentHash("<html>")},
+                     {"a dir/index.html", 0}};
+    written.finished = false;
     const std::string text = ManifestText(written);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 3 + 3) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 3 + 3) << text;
 
     Manifest read;
     ASSERT_TRUE(ParseManifest(text, read)) << text;
     EXPECT_EQ(read.options, written.options);
+    EXPECT_FALSE(read.finished);
     EXPECT_EQ(read.files, written.files);
     ASSERT_EQ(read.pages.size(), 3u);
     // Sorted by source.
@@ -35,6 +39,14 @@ TEST(Manifest, ReadsBackWhatItWrote) {
     EXPECT_TRUE(read.pages[2].pending);
 }
 
+TEST(Manifest, AFinishedRunWritesNoJournalLine) {
+    Manifest read;
+    ASSERT_TRUE(ParseManifest(ManifestText(Manifest{.options = "x"}), read));
+    EXPECT_TRUE(read.finished);
+    EXPECT_EQ(ContentHash(""), 0xcbf29ce484222325u);
+    EXPECT_NE(ContentHash("a"), ContentHash("b"));
+}
+
 TEST(Manifest, RefusesWhatItDidNotWrite) {
     const std::string_view texts[] = {
         "",
@@ -43,7 +55,9 @@ TEST(Manifest, RefusesWhatItDidNotWrite) {
         "codeglow-site manifest 1\noptions x",  // cut short
         "codeglow-site manifest 1\npage 1 2 3 UTF-8\n",
         "codeglow-site manifest 1\npage x 2 3 UTF-8 a.pas\n",
-        "codeglow-site manifest 1\nfile a%2\n",
+        "codeglow-site manifest 1\nfile 12 a%2\n",
+        "codeglow-site manifest 1\nfile a.html\n",
+        "codeglow-site manifest 1\nfile xyz a.html\n",
         "codeglow-site manifest 1\nwhatever a.pas\n",
     };
     for (std::string_view text : texts) {
