@@ -233,11 +233,12 @@ def site_case(runs, with_highlight):
     if with_highlight and highlight:
         out = os.path.join(WORK, "highlight-site")
         shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
         start = time.perf_counter()
         for suffix in sorted({os.path.splitext(p)[1].lower() for p in files}):
             subprocess.run([highlight, "-B", f"*{suffix}", "-S", "pas", "-O", "html", "-d", out,
-                            "-l", "-a", "-C", "-I"], cwd=tree, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+                            "-l", "-a", "-C", "-I"], cwd=tree, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         seconds = time.perf_counter() - start
         highlight_mb = tree_bytes(out) / 1e6
         rows.append((label, "highlight -B, once per extension", f"{seconds:.1f} s",
@@ -265,9 +266,9 @@ def main():
     options = parser.parse_args()
 
     program = build()
-    if not shutil.which(GNU_TIME):
-        find_peers()
     if options.site_only:
+        if not shutil.which(GNU_TIME) or (options.with_highlight and not shutil.which("highlight")):
+            find_peers()
         corpus_files()
         os.makedirs(WORK, exist_ok=True)
         print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs\n")

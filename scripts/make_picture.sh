@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Renders the bundled example's page with headless Chromium into docs/example-page.png,
-# the picture shown in the README. Needs Debian's chromium (or CHROMIUM=/path/to/browser).
+# Renders the pictures shown in the README with headless Chromium: the bundled example's
+# page (docs/example-page.png), and a page and an index of a site made by codeglow-site
+# from Debian's Free Pascal JSON sources (docs/site-page.png, docs/site-index.png; needs
+# fpc-source-3.2.2). Needs Debian's chromium (or CHROMIUM=/path/to/browser).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,13 +15,27 @@ fi
 cmake -S . -B build >/dev/null && cmake --build build --parallel >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-./build/codeglow examples/Shapes.pas "$work/Shapes.htm" 2>/dev/null
 
-flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync --hide-scrollbars
-       --user-data-dir="$work/profile" --window-size=860,1160
-       --screenshot="$PWD/docs/example-page.png")
-# The sandbox cannot start as root; ordinary users keep it.
-[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-"$browser" "${flags[@]}" "file://$work/Shapes.htm" 2>/dev/null
-echo "wrote docs/example-page.png"
+# shoot URL PICTURE WIDTH HEIGHT
+shoot() {
+  local flags=(--headless --disable-gpu --disable-quic --no-first-run
+               --disable-background-networking --disable-component-update --disable-sync
+               --hide-scrollbars --user-data-dir="$work/profile" --window-size="$3,$4"
+               --screenshot="$PWD/$2")
+  # The sandbox cannot start as root; ordinary users keep it.
+  [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
+  "$browser" "${flags[@]}" "$1" 2>/dev/null
+  echo "wrote $2"
+}
+
+./build/codeglow examples/Shapes.pas "$work/Shapes.htm" 2>/dev/null
+shoot "file://$work/Shapes.htm" docs/example-page.png 860 1160
+
+json=$(dpkg -L fpc-source-3.2.2 2>/dev/null | grep -m1 '/packages/fcl-json$' || true)
+if [ -n "$json" ] && [ -x build/codeglow-site ]; then
+  ./build/codeglow-site --quiet "$json" "$work/site"
+  shoot "file://$work/site/src/fpjson.pp.html" docs/site-page.png 1000 760
+  shoot "file://$work/site/src/index.html" docs/site-index.png 1000 560
+else
+  echo "make_picture.sh: no fpc-source-3.2.2 or no codeglow-site; site pictures left as they are" >&2
+fi

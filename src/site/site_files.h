@@ -13,18 +13,12 @@ namespace codeglow::site {
 struct FileInfo {
     bool exists = false;
     bool isDirectory = false;
-    bool isRegular = false;
-    std::uint64_t size = 0;
-    std::int64_t modifiedNs = 0;  ///< modification time in nanoseconds since the epoch
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };
 
 /// Stats path (following links); exists is false when it cannot be stat'ed.
 FileInfo StatPath(const std::string& path);
-
-/// True when something (a file, a link, even a dangling one) stands at path.
-bool PathExists(const std::string& path);
 
 /// Reads the whole regular file at path into bytes. A FIFO, device or directory is refused
 /// without waiting for it.

@@ -26,10 +26,6 @@ FileInfo InfoOf(const struct stat& status) {
     FileInfo info;
     info.exists = true;
     info.isDirectory = S_ISDIR(status.st_mode);
-    info.isRegular = S_ISREG(status.st_mode);
-    info.size = static_cast<std::uint64_t>(status.st_size);
-    info.modifiedNs =
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     info.device = static_cast<std::uint64_t>(status.st_dev);
     info.inode = static_cast<std::uint64_t>(status.st_ino);
     return info;
@@ -47,11 +43,6 @@ FileInfo StatPath(const std::string& path) {
         return {};
     }
     return InfoOf(status);
-}
-
-bool PathExists(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& reason) {

@@ -419,16 +419,8 @@ void ConvertAll(Run& run) {
             run.progress.bytes += work[i]->source.size;
         }
     };
-    const std::size_t threads =
-        std::min<std::size_t>(run.options.jobs, std::max<std::size_t>(work.size(), 1));
-    std::vector<std::thread> pool;
-    for (std::size_t i = 1; i < threads; ++i) {
-        pool.emplace_back(convert);
-    }
-    convert();
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
+    RunOnThreads(std::min<std::size_t>(run.options.jobs, std::max<std::size_t>(work.size(), 1)),
+                 convert);
     StopProgress(run.progress);
 }
 

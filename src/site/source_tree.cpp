@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "codeglow/ascii_case.h"
+#include "site/parallel_for.h"
 #include "site/site_paths.h"
 
 namespace codeglow::site {
@@ -163,14 +164,8 @@ SourceTree WalkTree(const WalkRequest& request) {
     queue.directories.push_back("");
     const unsigned threads = std::max(1u, request.jobs);
     std::vector<std::vector<SourceFile>> found(threads);
-    std::vector<std::thread> pool;
-    for (unsigned i = 1; i < threads; ++i) {
-        pool.emplace_back(Walk, std::cref(request), std::ref(queue), std::ref(found[i]));
-    }
-    Walk(request, queue, found[0]);
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
+    std::atomic<unsigned> nextThread{0};
+    RunOnThreads(threads, [&] { Walk(request, queue, found[nextThread++]); });
     SourceTree tree;
     for (std::vector<SourceFile>& files : found) {
         tree.files.insert(tree.files.end(), std::make_move_iterator(files.begin()),

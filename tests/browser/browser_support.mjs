@@ -68,3 +68,24 @@ export async function inTabs(browser, items, check) {
     }
   }));
 }
+
+// Prints the first failures and ends with status 1 if there are any, or if the pages showed
+// none of the three kinds of element counted in totals.
+export function finish(failures, totals) {
+  for (const failure of failures.slice(0, 20)) console.log(`FAILED ${failure}`);
+  if (failures.length > 0) {
+    console.log(`${failures.length} problems`);
+    process.exit(1);
+  }
+  if (Object.values(totals).some((count) => count === 0)) {
+    console.log("FAILED: the pages showed no keyword, comment or string at all");
+    process.exit(1);
+  }
+}
+
+export function runMain(main) {
+  main().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}

@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import { firstDifference, inTabs, launchChromium, sourceText, textBytes } from "./browser_support.mjs";
+import { finish, firstDifference, inTabs, launchChromium, runMain, sourceText, textBytes } from "./browser_support.mjs";
 const CORPUS_PACKAGE = "fpc-source-3.2.2";
 const SUFFIXES = [".pas", ".pp", ".inc", ".lpr", ".dpr"];
 const KEYWORDS = new Set(
@@ -138,18 +138,7 @@ async function main() {
   console.log(`${sources.length} pages opened in Chromium; encodings chosen: ` +
     [...charsets].map(([name, n]) => `${name} ${n}`).join(", "));
   console.log(`elements seen: ${totals.bold} B, ${totals.italic} I, ${totals.blue} blue FONT`);
-  for (const failure of failures.slice(0, 20)) console.log(`FAILED ${failure}`);
-  if (failures.length > 0) {
-    console.log(`${failures.length} problems`);
-    process.exit(1);
-  }
-  if (totals.bold === 0 || totals.italic === 0 || totals.blue === 0) {
-    console.log("FAILED: the pages showed no keyword, comment or string at all");
-    process.exit(1);
-  }
+  finish(failures, totals);
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+runMain(main);

@@ -15,7 +15,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-import { firstDifference, inTabs, launchChromium, skip, sourceText, textBytes } from "./browser_support.mjs";
+import { finish, firstDifference, inTabs, launchChromium, runMain, skip, sourceText, textBytes } from "./browser_support.mjs";
 
 const CORPUS_PACKAGE = "fpc-source-3.2.2";
 const SUFFIXES = [".pas", ".pp", ".p", ".inc", ".lpr", ".dpr", ".dpk"];
@@ -184,18 +184,7 @@ async function main() {
     [...encodings].map(([name, n]) => `${name} ${n}`).join(", "));
   console.log(`elements seen: ${totals.keywords} keywords, ${totals.comments} comments, ` +
     `${totals.strings} strings`);
-  for (const failure of failures.slice(0, 20)) console.log(`FAILED ${failure}`);
-  if (failures.length > 0) {
-    console.log(`${failures.length} problems`);
-    process.exit(1);
-  }
-  if (totals.keywords === 0 || totals.comments === 0 || totals.strings === 0) {
-    console.log("FAILED: the pages showed no keyword, comment or string at all");
-    process.exit(1);
-  }
+  finish(failures, totals);
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+runMain(main);

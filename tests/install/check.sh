@@ -35,6 +35,17 @@ converts_example() {
   cmp "$work/Shapes.htm" "$source/tests/data/Shapes.htm" || fail "$1 wrote a different page"
 }
 
+# The site publisher is built where its libraries are; then it is installed and packaged too.
+site_built=false
+[ -x "$build/codeglow-site" ] && site_built=true
+
+# The given codeglow-site publishes the examples into a site with an index and a page.
+publishes_examples() {
+  "$1" --quiet "$source/examples" "$work/site-$2" || fail "$1 exited with status $?"
+  [ -f "$work/site-$2/index.html" ] && [ -f "$work/site-$2/Shapes.pas.html" ] ||
+    fail "$1 wrote no index or page"
+}
+
 case $mode in
   install)
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -45,6 +56,10 @@ case $mode in
       [ -f "$work/prefix/$file" ] || fail "$file is not installed"
     done
     converts_example "$work/prefix/bin/codeglow"
+    if $site_built; then
+      [ -f "$work/prefix/share/man/man1/codeglow-site.1" ] || fail "codeglow-site.1 is not installed"
+      publishes_examples "$work/prefix/bin/codeglow-site" installed
+    fi
     cmake -S "$source/tests/install/consumer" -B "$work/consumer" \
       -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_COMPILER="${CXX:-c++}" >/dev/null
     cmake --build "$work/consumer" >/dev/null
@@ -56,15 +71,16 @@ end }</I></FONT>"
     ;;
   man)
     need groff man
-    page=$source/docs/codeglow.1
-    warnings=$(groff -ww -z -man "$page" 2>&1) || fail "groff failed: $warnings"
-    [ -z "$warnings" ] || fail "groff warns: $warnings"
-    rendered=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err")
-    [ -s "$work/man.err" ] && fail "man -l warns: $(cat "$work/man.err")"
-    for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES; do
-      grep -q "^$section" <<<"$rendered" || fail "no $section section"
+    for page in "$source/docs/codeglow.1" "$source/docs/codeglow-site.1"; do
+      warnings=$(groff -ww -z -man "$page" 2>&1) || fail "groff failed: $warnings"
+      [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+      rendered=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err")
+      [ -s "$work/man.err" ] && fail "man -l warns on $page: $(cat "$work/man.err")"
+      for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES; do
+        grep -q "^$section" <<<"$rendered" || fail "no $section section in $page"
+      done
     done
-    echo "man page renders without warnings: passed"
+    echo "man pages render without warnings: passed"
     ;;
   deb)
     need cpack dpkg-deb dpkg-shlibdeps
@@ -81,6 +97,11 @@ end }</I></FONT>"
     dpkg-deb -x "$deb" "$work/root"
     [ -f "$work/root/usr/share/man/man1/codeglow.1" ] || fail "no man page in the package"
     converts_example "$work/root/usr/bin/codeglow"
+    if $site_built; then
+      [ -f "$work/root/usr/share/man/man1/codeglow-site.1" ] || fail "no codeglow-site.1 in the package"
+      grep -q "libuchardet" <<<"$(field Depends)" || fail "Depends lacks libuchardet: $(field Depends)"
+      publishes_examples "$work/root/usr/bin/codeglow-site" packaged
+    fi
     echo "$(basename "$deb"): Depends: $(field Depends): passed"
     ;;
   *)
