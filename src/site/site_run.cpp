@@ -112,7 +112,10 @@ bool Exists(const Run& run, const std::string& path) {
 
 // Every file in the output directory, found once at the start.
 void ListOutput(Run& run) {
-    WalkRequest request{.top = run.options.outputDir, .statFiles = false, .jobs = run.options.jobs};
+    // No file is stat'ed here, so a few threads suffice beside the walk of the sources.
+    WalkRequest request{.top = run.options.outputDir,
+                        .statFiles = false,
+                        .jobs = std::max(1u, run.options.jobs / 4)};
     for (SourceFile& file : WalkTree(request).files) {
         run.existing.insert(std::move(file.path));
     }
@@ -538,16 +541,16 @@ int RunSite(const SiteOptions& options) {
     // The earlier manifest is read, and the output's files and the tree's sources are
     // looked for, at once.
     bool manifestRead = true;
-    std::thread listing([&] {
-        manifestRead = !run.hasManifest || ParseManifest(run.oldManifestText, run.old);
-        ListOutput(run);
-    });
+    std::thread reading(
+        [&] { manifestRead = !run.hasManifest || ParseManifest(run.oldManifestText, run.old); });
+    std::thread listing(ListOutput, std::ref(run));
     SourceTree tree = WalkTree({.top = options.sourceDir,
                                 .extensions = options.extensions,
                                 .skippedDevice = output.device,
                                 .skippedInode = output.inode,
                                 .jobs = options.jobs});
     listing.join();
+    reading.join();
     if (!manifestRead) {
         ReportError(run.progress, InOutput(run, kManifestName) +
                                       " is damaged or of another version; nothing written");
