@@ -296,5 +296,35 @@ TEST(ConversionRun, ABreakEndsAWaitingRunPromptly) {
     }
 }
 
+// A person sees the counter, not its bytes: on a terminal it is shown a few times a second,
+// and the screen ends on the last line's number as if every one had been shown.
+TEST(ConversionRun, OnATerminalTheCounterIsShownAFewTimesASecond) {
+    if (test::kWindowsProgram) {
+        GTEST_SKIP() << "no POSIX pseudo-terminal for the Windows build";
+    }
+    test::TempDir dir;
+    std::string source;
+    for (int line = 0; line < 300000; ++line) {
+        source += "  x := y + 1; { counter }\r\n";
+    }
+    WriteFile(dir.path / "big.pas", source);
+    const RunResult run =
+        test::RunOnTerminal(test::CodeglowCommand({"big.pas", "terminal.htm"}), dir.path);
+    EXPECT_EQ(run.exitStatus, 0);
+    const std::string& screen = run.standardError;
+    EXPECT_TRUE(screen.ends_with("\rConverting line number: 300000\r\n")) << screen.substr(0, 300);
+    std::size_t shown = 0;
+    for (std::size_t at = screen.find("Converting"); at != std::string::npos;
+         at = screen.find("Converting", at + 1)) {
+        ++shown;
+    }
+    EXPECT_GE(shown, 1u);
+    EXPECT_LT(shown, 3000u) << "the counter went out for nearly every line";
+    // Not on a terminal, every count goes out; the page is the same either way.
+    const RunResult piped = RunCodeglow({"big.pas", "piped.htm"}, dir.path);
+    EXPECT_NE(piped.standardError.find("\rConverting line number: 299999\r"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.path / "terminal.htm"), ReadFile(dir.path / "piped.htm"));
+}
+
 }  // namespace
 }  // namespace codeglow

@@ -60,6 +60,11 @@ bool WaitFor(const Process& process, int timeoutMs, RunResult& result);
 /// Runs command in dir, standard input from /dev/null, and waits for it.
 RunResult Run(const std::vector<std::string>& command, const std::filesystem::path& dir);
 
+/// Runs command in dir with standard error (and output) on a new pseudo-terminal, as a
+/// person starts it; standardError holds all the terminal showed, with the terminal's
+/// CR LF for each line feed.
+RunResult RunOnTerminal(const std::vector<std::string>& command, const std::filesystem::path& dir);
+
 /// The program under test, and whether it is the Windows build (run through a runner such
 /// as wine, with CR LF console line ends and without the POSIX devices).
 extern const bool kWindowsProgram;

@@ -1,6 +1,7 @@
 #include "app/console.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include "common/platform.h"
@@ -9,10 +10,17 @@ namespace codeglow {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+constexpr auto kStatusInterval = std::chrono::milliseconds(50);
+
 struct ConsoleBuffer {
     std::array<char, 64 * 1024> bytes;
     std::size_t size = 0;
     int isTerminal = -1;  // unknown until the first write
+    // The status text not yet shown on the terminal, and when the last one was.
+    std::array<char, 128> status;
+    std::size_t statusSize = 0;
+    Clock::time_point statusShown{};
 };
 
 ConsoleBuffer console;
@@ -24,15 +32,25 @@ bool ConsoleIsTerminal() {
     return console.isTerminal == 1;
 }
 
+void ShowPendingStatus() {
+    if (console.statusSize > 0) {
+        platform::WriteToConsole(std::string_view(console.status.data(), console.statusSize));
+        console.statusSize = 0;
+        console.statusShown = Clock::now();
+    }
+}
+
 }  // namespace
 
 void ConsoleFlush() {
+    ShowPendingStatus();
     platform::WriteToConsole(std::string_view(console.bytes.data(), console.size));
     console.size = 0;
 }
 
 void ConsoleWrite(std::string_view text) {
     if (ConsoleIsTerminal()) {
+        ShowPendingStatus();
         platform::WriteToConsole(text);
         return;
     }
@@ -45,6 +63,18 @@ void ConsoleWrite(std::string_view text) {
     }
     std::memcpy(console.bytes.data() + console.size, text.data(), text.size());
     console.size += text.size();
+}
+
+void ConsoleWriteStatus(std::string_view text) {
+    if (!ConsoleIsTerminal() || text.size() > console.status.size()) {
+        ConsoleWrite(text);
+        return;
+    }
+    std::memcpy(console.status.data(), text.data(), text.size());
+    console.statusSize = text.size();
+    if (Clock::now() - console.statusShown >= kStatusInterval) {
+        ShowPendingStatus();
+    }
 }
 
 }  // namespace codeglow

@@ -64,7 +64,7 @@ void ShowLineNumber(std::uint64_t lineNumber) {
     char text[kLabel.size() + 20];
     kLabel.copy(text, kLabel.size());
     const auto [end, error] = std::to_chars(text + kLabel.size(), std::end(text), lineNumber);
-    ConsoleWrite(std::string_view(text, static_cast<std::size_t>(end - text)));
+    ConsoleWriteStatus(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 // The open files of a run and the names they were given.
