@@ -59,34 +59,61 @@ TEST(HostileInput, RandomBinarySourcesConvertAndReadBack) {
     }
 }
 
-TEST(HostileInput, A200MiBLineWithoutLineEndConvertsWhole) {
-    // The pattern leaves every state as it found it, so each copy converts alike.
-    const std::string pattern = "x := a<b; { c&d } 'e>f' ";
-    const std::string converted =
-        "x := a&ltb; <FONT COLOR=NAVY><I>{ c&#38d }</I></FONT> <FONT COLOR=BLUE>'e&gtf'</FONT> ";
-    const std::size_t copies = (200u << 20) / pattern.size();
-    test::TempDir dir;
-    {
-        std::string source;
-        source.reserve(copies * pattern.size());
-        for (std::size_t i = 0; i < copies; ++i) {
-            source += pattern;
-        }
-        test::WriteFile(dir.path / "huge.pas", source);
-    }
-    const test::RunResult run = test::RunCodeglow({"huge.pas", "huge.htm"}, dir.path);
-    ASSERT_EQ(run.exitStatus, 0) << run.standardOutput;
-    EXPECT_TRUE(run.standardError.ends_with("\rConverting line number: 1" + test::kConsoleLineEnd));
-    RecordProperty("peak_memory_KiB", std::to_string(run.peakMemoryKiB));
-    std::printf("peak memory converting a %zu-byte line: %ld KiB\n", copies * pattern.size(),
-                run.peakMemoryKiB);
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
 
-    const std::string page = test::ReadFile(dir.path / "huge.htm");
-    const std::string_view listing = test::ListingOf(page);
-    ASSERT_EQ(listing.size(), copies * converted.size());
-    for (std::size_t at = 0; at < listing.size(); at += converted.size()) {
-        ASSERT_EQ(std::memcmp(listing.data() + at, converted.data(), converted.size()), 0)
-            << "copy " << at / converted.size();
+struct HugeLineCase {
+    std::string_view name;
+    std::string pattern;    // leaves every state as it found it, so each copy converts alike
+    std::string converted;  // one copy's markup
+};
+
+// A line of 200 MiB without a line end converts whole, in memory that does not grow with
+// the line: plain letters (one word), a markup-heavy pattern, and one of every kind.
+TEST(HostileInput, A200MiBLineWithoutLineEndConvertsWholeInBoundedMemory) {
+    const HugeLineCase cases[] = {
+        {"letters", "abcdefghij", "abcdefghij"},
+        {"markup-heavy", "a<b;", "a&ltb;"},
+        {"mixed", "x := a<b; { c&d } 'e>f' ",
+         "x := a&ltb; <FONT COLOR=NAVY><I>{ c&#38d }</I></FONT> <FONT COLOR=BLUE>'e&gtf'</FONT> "},
+    };
+    for (const HugeLineCase& c : cases) {
+        const std::size_t copies = (200u << 20) / c.pattern.size();
+        test::TempDir dir;
+        {
+            std::string source;
+            source.reserve(copies * c.pattern.size());
+            for (std::size_t i = 0; i < copies; ++i) {
+                source += c.pattern;
+            }
+            test::WriteFile(dir.path / "huge.pas", source);
+        }
+        const test::RunResult run = test::RunCodeglow({"huge.pas", "huge.htm"}, dir.path);
+        ASSERT_EQ(run.exitStatus, 0) << c.name << ": " << run.standardOutput;
+        EXPECT_TRUE(
+            run.standardError.ends_with("\rConverting line number: 1" + test::kConsoleLineEnd))
+            << c.name;
+        RecordProperty(std::string("peak_memory_KiB_") + std::string(c.name),
+                       std::to_string(run.peakMemoryKiB));
+        std::printf("peak memory converting a %zu-byte line (%s): %ld KiB\n",
+                    copies * c.pattern.size(), std::string(c.name).c_str(), run.peakMemoryKiB);
+        // Bounded, not a speed figure: the line is 200 MiB, its markup more. Sanitizers and
+        // wine bring memory of their own.
+        if (!kSanitized && !test::kWindowsProgram) {
+            EXPECT_LT(run.peakMemoryKiB, 32 * 1024) << c.name;
+        }
+        const std::string page = test::ReadFile(dir.path / "huge.htm");
+        const std::string_view listing = test::ListingOf(page);
+        ASSERT_EQ(listing.size(), copies * c.converted.size()) << c.name;
+        for (std::size_t at = 0; at < listing.size(); at += c.converted.size()) {
+            ASSERT_EQ(std::memcmp(listing.data() + at, c.converted.data(), c.converted.size()), 0)
+                << c.name << ": copy " << at / c.converted.size();
+        }
     }
 }
 

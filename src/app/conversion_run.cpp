@@ -82,10 +82,13 @@ int ConvertLines(RunFiles& files) {
     AppendPageHead(files.page.text, DisplayNameOf(files.sourceName));
 
     HighlightState state;
+    LinePieces pieces;  // a line longer than the reader's block is converted piece by piece
     std::uint64_t lineNumber = 1;
-    std::string_view line;
+    bool lineStarts = true;
+    std::string_view piece;
+    bool lineEnds = false;
     for (;;) {
-        const LineStatus status = ReadLine(files.source, line);
+        const LineStatus status = ReadLinePiece(files.source, piece, lineEnds);
         if (status == LineStatus::End) {
             break;
         }
@@ -95,18 +98,25 @@ int ConvertLines(RunFiles& files) {
         if (status == LineStatus::Failed) {
             return EndWithRuntimeError(kReadFailure, files.sourceName);
         }
-        ShowLineNumber(lineNumber);
-        if (platform::BreakRequested()) {
-            return EndByBreak();
+        if (lineStarts) {
+            ShowLineNumber(lineNumber);
+            if (platform::BreakRequested()) {
+                return EndByBreak();
+            }
+            if (lineNumber > 1) {
+                files.page.text += kPageLineEnd;
+            }
         }
-        if (lineNumber > 1) {
-            files.page.text += kPageLineEnd;
+        if (lineStarts && lineEnds) {
+            ConvertLine(piece, state, files.page.text);
+        } else {
+            ConvertLinePiece(piece, lineEnds, state, pieces, files.page.text);
         }
-        ConvertLine(line, state, files.page.text);
         if (const IoStatus written = WriteFullChunk(files.page); written != IoStatus::Ok) {
             return EndAfterFailure(written, kWriteFailure, files.pageName);
         }
-        ++lineNumber;
+        lineStarts = lineEnds;
+        lineNumber += lineEnds ? 1 : 0;
     }
     ConsoleWrite(platform::kConsoleLineEnd);
     AppendPageFoot(files.page.text);

@@ -76,9 +76,7 @@ SourceReader MakeTextReader(std::string_view text) {
     return reader;
 }
 
-LineStatus ReadLine(SourceReader& reader, std::string_view& line) {
-    reader.carried.clear();
-    bool lineStarted = false;  // bytes of this line were carried from an earlier block
+LineStatus ReadLinePiece(SourceReader& reader, std::string_view& piece, bool& lineEnds) {
     while (!reader.atEndOfText) {
         if (reader.next == reader.filled) {
             if (reader.atEndOfFile) {
@@ -101,34 +99,55 @@ LineStatus ReadLine(SourceReader& reader, std::string_view& line) {
         }
         const char* stop = reader.bytes + FindLineEnd(reader);
         if (stop == end) {
-            reader.carried.append(begin, end);
+            piece = std::string_view(begin, static_cast<std::size_t>(end - begin));
             reader.next = reader.filled;
-            lineStarted = true;
-            continue;
+            reader.lineStarted = true;
+            lineEnds = false;
+            return LineStatus::Line;
         }
         reader.next = static_cast<std::size_t>(stop - reader.bytes);
         if (*stop == kCtrlZ) {
             reader.atEndOfText = true;
-            if (!lineStarted && stop == begin) {
+            if (!reader.lineStarted && stop == begin) {
                 return LineStatus::End;
             }
         } else {
             ++reader.next;
             reader.skipLineFeed = *stop == kCarriageReturn;
         }
-        if (lineStarted) {
-            reader.carried.append(begin, stop);
-            line = reader.carried;
-        } else {
-            line = std::string_view(begin, static_cast<std::size_t>(stop - begin));
-        }
+        piece = std::string_view(begin, static_cast<std::size_t>(stop - begin));
+        reader.lineStarted = false;
+        lineEnds = true;
         return LineStatus::Line;
     }
-    if (lineStarted) {
-        line = reader.carried;
+    if (reader.lineStarted) {
+        piece = {};
+        reader.lineStarted = false;
+        lineEnds = true;
         return LineStatus::Line;
     }
     return LineStatus::End;
+}
+
+LineStatus ReadLine(SourceReader& reader, std::string_view& line) {
+    reader.carried.clear();
+    std::string_view piece;
+    bool lineEnds = false;
+    for (bool first = true;; first = false) {
+        if (const LineStatus status = ReadLinePiece(reader, piece, lineEnds);
+            status != LineStatus::Line) {
+            return status;
+        }
+        if (first && lineEnds) {
+            line = piece;
+            return LineStatus::Line;
+        }
+        reader.carried.append(piece);  // the block is read anew before the next piece
+        if (lineEnds) {
+            line = reader.carried;
+            return LineStatus::Line;
+        }
+    }
 }
 
 }  // namespace codeglow

@@ -23,6 +23,7 @@ struct SourceReader {
     bool atEndOfFile = false;            ///< the file delivered no more bytes
     bool atEndOfText = false;            ///< a Ctrl-Z was met
     bool skipLineFeed = false;           ///< the last line ended in a carriage return
+    bool lineStarted = false;            ///< a piece of the current line has been delivered
     std::size_t nextCarriageReturn = 0;  ///< where the block's next CR was found
     std::size_t nextCtrlZ = 0;           ///< where the block's next Ctrl-Z was found
 };
@@ -40,5 +41,11 @@ enum class LineStatus { Line, End, Failed, Interrupted };
 /// Reads the next line, without its line end, into line. The view stays valid until the next
 /// call; it points into the block when the line lies inside one.
 LineStatus ReadLine(SourceReader& reader, std::string_view& line);
+
+/// Reads the next piece of the current line into piece: the rest of the line, or as much of
+/// it as the block holds. lineEnds tells whether the line ends after this piece. A line
+/// inside a block comes as one piece; a line of any length takes no more memory than the
+/// block. The view stays valid until the next call.
+LineStatus ReadLinePiece(SourceReader& reader, std::string_view& piece, bool& lineEnds);
 
 }  // namespace codeglow

@@ -87,17 +87,9 @@ bool PairAt(std::string_view line, std::size_t i, char first, char second) {
     return i + 1 < line.size() && line[i] == first && line[i + 1] == second;
 }
 
-// A "//" comment runs to the end of the line and changes no flag.
-void AppendLineComment(std::string_view line, std::size_t i, std::string& prefix,
-                       const Markup& markup) {
-    prefix += markup.commentOpen;
-    AppendEscaped(prefix, line, i, line.size(), markup);
-    prefix += markup.commentClose;
-}
-
 // Applies the rules for the byte at i, one that a plain copy would get wrong: the start or
-// end of a comment or string, a semicolon, or a byte needing a reference. Returns false
-// when a line comment has taken the rest of the line.
+// end of a comment or string, a semicolon, or a byte needing a reference. Returns false,
+// having appended nothing, where a line comment starts.
 bool ScanSpecialByte(std::string_view line, std::size_t i, std::string& prefix,
                      HighlightState& state, const Markup& markup) {
     const char c = line[i];
@@ -105,7 +97,6 @@ bool ScanSpecialByte(std::string_view line, std::size_t i, std::string& prefix,
     switch (c) {
         case '/':
             if (inCode && PairAt(line, i, '/', '/')) {
-                AppendLineComment(line, i, prefix, markup);
                 return false;
             }
             prefix += c;
@@ -168,17 +159,17 @@ bool IsDelimiter(char c) {
     return kIsDelimiter[static_cast<unsigned char>(c)];
 }
 
-std::string_view NextToken(std::string_view line, std::size_t& pos, std::string& prefix,
-                           HighlightState& state, const Markup& markup) {
-    if (pos >= line.size()) {
-        return {};
-    }
+TokenEnd ScanToken(std::string_view line, std::size_t& pos, std::size_t scanEnd,
+                   std::string& prefix, HighlightState& state, const Markup& markup,
+                   std::string_view& word) {
+    word = {};
     std::size_t i = pos;
-    while (i < line.size()) {
+    const std::string_view scanned = line.substr(0, scanEnd);
+    while (i < scanEnd) {
         const std::size_t runStart = i;
-        i = EndOfCopiedRun(line, i, ModeOf(state));
+        i = EndOfCopiedRun(scanned, i, ModeOf(state));
         prefix.append(line.data() + runStart, i - runStart);
-        if (i == line.size()) {
+        if (i == scanEnd) {
             break;
         }
         const char c = line[i];
@@ -186,17 +177,33 @@ std::string_view NextToken(std::string_view line, std::size_t& pos, std::string&
             break;
         }
         if (!ScanSpecialByte(line, i, prefix, state, markup)) {
-            pos = line.size();
-            return {};
+            // A "//" comment runs to the end of the line and changes no flag.
+            prefix += markup.commentOpen;
+            AppendEscaped(prefix, line, i, scanEnd, markup);
+            pos = scanEnd;
+            return TokenEnd::LineComment;
         }
         ++i;
     }
     const std::size_t wordStart = i;
-    while (i < line.size() && !IsDelimiter(line[i])) {
+    while (i < scanEnd && !IsDelimiter(line[i])) {
         ++i;
     }
     pos = i;
-    return line.substr(wordStart, i - wordStart);
+    word = line.substr(wordStart, i - wordStart);
+    return TokenEnd::Word;
+}
+
+std::string_view NextToken(std::string_view line, std::size_t& pos, std::string& prefix,
+                           HighlightState& state, const Markup& markup) {
+    if (pos >= line.size()) {
+        return {};
+    }
+    std::string_view word;
+    if (ScanToken(line, pos, line.size(), prefix, state, markup, word) == TokenEnd::LineComment) {
+        prefix += markup.commentClose;
+    }
+    return word;
 }
 
 }  // namespace codeglow

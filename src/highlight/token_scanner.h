@@ -21,4 +21,15 @@ bool IsDelimiter(char c);
 std::string_view NextToken(std::string_view line, std::size_t& pos, std::string& prefix,
                            HighlightState& state, const Markup& markup = kClassicMarkup);
 
+/// How ScanToken ended: with a word (perhaps empty), or in a line comment.
+enum class TokenEnd { Word, LineComment };
+
+/// NextToken for a window of a line that goes on after it: the scan stops at scanEnd, and
+/// the bytes after it are only looked at (pairs such as "//", and what follows a reference).
+/// A line comment is appended up to scanEnd, without its closing markup, and ends the
+/// token with TokenEnd::LineComment; otherwise word receives the word.
+TokenEnd ScanToken(std::string_view line, std::size_t& pos, std::size_t scanEnd,
+                   std::string& prefix, HighlightState& state, const Markup& markup,
+                   std::string_view& word);
+
 }  // namespace codeglow

@@ -1,5 +1,7 @@
 // libFuzzer target: splits its input into lines, converts them with one state as a run does,
-// and aborts when a converted line does not read back as the source line.
+// and aborts when a converted line does not read back as the source line, or when the line
+// converted in pieces (cut at places its own bytes choose) differs from it converted whole.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +14,34 @@
 
 namespace {
 
+// The line converted in pieces whose sizes come from the line's bytes, from state.
+std::string InPieces(std::string_view line, codeglow::HighlightState state) {
+    std::string out;
+    codeglow::LinePieces pieces;
+    std::size_t at = 0;
+    do {
+        const unsigned char cut = at < line.size() ? static_cast<unsigned char>(line[at]) : 0;
+        const std::size_t size = std::min<std::size_t>(line.size() - at, 1 + cut % 37);
+        codeglow::ConvertLinePiece(line.substr(at, size), at + size == line.size(), state, pieces,
+                                   out);
+        at += size;
+    } while (at < line.size());
+    return out;
+}
+
 void CheckLine(std::string_view line, codeglow::HighlightState& state) {
     static std::string converted;
     static std::string shown;
     std::string problem;
     converted.clear();
+    const std::string inPieces = InPieces(line, state);
     codeglow::ConvertLine(line, state, converted);
+    if (inPieces != converted) {
+        std::fprintf(
+            stderr, "line converted in pieces differs\nsource: %.*s\nwhole:  %s\npieces: %s\n",
+            static_cast<int>(line.size()), line.data(), converted.c_str(), inPieces.c_str());
+        std::abort();
+    }
     if (!codeglow::test::DecodeListing(converted, shown, problem) || shown != line) {
         std::fprintf(stderr, "line does not read back (%s)\nsource:    %.*s\nconverted: %s\n",
                      problem.c_str(), static_cast<int>(line.size()), line.data(),

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +48,8 @@ void MakeTree(const fs::path& top) {
     fs::create_directory_symlink("units", top / "linked");
 }
 
-// The text a browser shows of the page's listing.
+// The text a browser shows of the page's listing: tags dropped, the three references
+// decoded; any other < > or & fails the test.
 std::string ListingText(const std::string& page) {
     const std::string open = "<pre class=\"listing\">\n";
     const std::size_t start = page.find(open);
@@ -58,15 +59,35 @@ std::string ListingText(const std::string& page) {
     if (start == std::string::npos || end == std::string::npos) {
         return {};
     }
-    const std::string listing = page.substr(start + open.size(), end - start - open.size());
-    EXPECT_EQ(
-        std::regex_replace(listing, std::regex("&(lt|gt|amp);|<[^>]*>"), "").find_first_of("<>&"),
-        std::string::npos)
-        << "a < > or & that is no tag or reference";
-    std::string text = std::regex_replace(listing, std::regex("<[^>]*>"), "");
-    text = std::regex_replace(text, std::regex("&lt;"), "<");
-    text = std::regex_replace(text, std::regex("&gt;"), ">");
-    return std::regex_replace(text, std::regex("&amp;"), "&");
+    const std::string_view listing =
+        std::string_view(page).substr(start + open.size(), end - start - open.size());
+    static constexpr std::pair<std::string_view, char> kReferences[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+    std::string text;
+    for (std::size_t i = 0; i < listing.size();) {
+        if (listing[i] == '<') {
+            const std::size_t close = listing.find('>', i);
+            const std::string_view tag = listing.substr(i, close + 1 - i);
+            EXPECT_TRUE(tag.starts_with("<span class=\"") || tag == "</span>") << tag;
+            i = close + 1;
+            continue;
+        }
+        if (listing[i] == '&') {
+            const auto* found =
+                std::find_if(std::begin(kReferences), std::end(kReferences),
+                             [&](const auto& r) { return listing.substr(i).starts_with(r.first); });
+            EXPECT_NE(found, std::end(kReferences)) << "an & that begins no reference";
+            if (found == std::end(kReferences)) {
+                return text;
+            }
+            text += found->second;
+            i += found->first.size();
+            continue;
+        }
+        EXPECT_NE(listing[i], '>') << "a > that ends no tag";
+        text += listing[i++];
+    }
+    return text;
 }
 
 std::string PercentDecoded(const std::string& text) {
@@ -82,19 +103,32 @@ std::string PercentDecoded(const std::string& text) {
     return out;
 }
 
+// The href of every real tag of page: a < of the source text is always written as &lt;, so
+// source text that spells href="..." is never taken for a link.
+std::vector<std::string> HrefsOf(const std::string& page) {
+    std::vector<std::string> links;
+    for (std::size_t tag = page.find('<'); tag != std::string::npos;
+         tag = page.find('<', tag + 1)) {
+        const std::size_t end = page.find('>', tag);
+        const std::size_t href = page.find(" href=\"", tag);
+        if (href < end) {
+            const std::size_t start = href + 7;
+            links.push_back(page.substr(start, page.find('"', start) - start));
+        }
+    }
+    return links;
+}
+
 // Every href of every page and index names a file of the site, and an id in it where it
 // has a fragment. Returns the broken ones.
 std::vector<std::string> BrokenLinks(const fs::path& site) {
     std::vector<std::string> broken;
-    // Only attributes of real tags: a < of the source text is always written as &lt;.
-    const std::regex href("<[a-z]+ [^<>]*href=\"([^\"]*)\"");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(site)) {
         if (entry.path().extension() != ".html") {
             continue;
         }
         const std::string page = test::ReadFile(entry.path());
-        for (std::sregex_iterator it(page.begin(), page.end(), href), end; it != end; ++it) {
-            const std::string link = (*it)[1];
+        for (const std::string& link : HrefsOf(page)) {
             if (link.starts_with("http")) {
                 continue;
             }
@@ -152,9 +186,10 @@ TEST(SiteRun, PublishesEveryPageAndIndexOfATree) {
     const test::RunResult run = RunSite({"tree", "site"}, dir.path);
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_EQ(run.standardOutput, "");
-    EXPECT_TRUE(std::regex_match(run.standardError,
-                                 std::regex("codeglow-site: 11 pages written, 0 unchanged, 0 "
-                                            "failed, [0-9.]+ s\n")))
+    const std::string summary = "codeglow-site: 11 pages written, 0 unchanged, 0 failed, ";
+    EXPECT_TRUE(run.standardError.starts_with(summary) && run.standardError.ends_with(" s\n") &&
+                run.standardError.find_first_not_of("0123456789.", summary.size()) ==
+                    run.standardError.size() - 3)
         << run.standardError;
 
     const fs::path site = dir.path / "site";
