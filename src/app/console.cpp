@@ -48,12 +48,10 @@ void ConsoleFlush() {
     console.size = 0;
 }
 
-void ConsoleWrite(std::string_view text) {
-    if (ConsoleIsTerminal()) {
-        ShowPendingStatus();
-        platform::WriteToConsole(text);
-        return;
-    }
+namespace {
+
+// Not on a terminal: gathers text, writing the buffer out when it is full.
+void Gather(std::string_view text) {
     if (console.size + text.size() > console.bytes.size()) {
         ConsoleFlush();
     }
@@ -65,8 +63,23 @@ void ConsoleWrite(std::string_view text) {
     console.size += text.size();
 }
 
+}  // namespace
+
+void ConsoleWrite(std::string_view text) {
+    if (ConsoleIsTerminal()) {
+        ShowPendingStatus();
+        platform::WriteToConsole(text);
+        return;
+    }
+    Gather(text);
+}
+
 void ConsoleWriteStatus(std::string_view text) {
-    if (!ConsoleIsTerminal() || text.size() > console.status.size()) {
+    if (!ConsoleIsTerminal()) {
+        Gather(text);
+        return;
+    }
+    if (text.size() > console.status.size()) {
         ConsoleWrite(text);
         return;
     }

@@ -21,14 +21,18 @@ void AppendWord(std::string_view line, std::size_t start, std::size_t end, Highl
                 std::string& out, const Markup& markup) {
     const std::string_view word = line.substr(start, end - start);
     const KeywordMarkup marked = MarkKeyword(word, state, markup);
-    out += marked.before;
+    if (!marked.before.empty()) {
+        out += marked.before;
+    }
     // Of the three bytes with references only & can stand in a word.
     if (std::find(word.begin(), word.end(), '&') == word.end()) {
         out += word;
     } else {
         AppendEscaped(out, line, start, end, markup);
     }
-    out += marked.after;
+    if (!marked.after.empty()) {
+        out += marked.after;
+    }
 }
 
 // Appends the bytes of a word too long to be a keyword, plain.
@@ -39,8 +43,9 @@ void AppendPlain(std::string_view line, std::size_t start, std::size_t end, std:
 
 }  // namespace
 
-void ConvertLine(std::string_view line, HighlightState& state, std::string& out,
-                 const Markup& markup) {
+// The hot loop of every run: its scanner and keyword lookup are inlined into it.
+[[gnu::flatten]] void ConvertLine(std::string_view line, HighlightState& state, std::string& out,
+                                  const Markup& markup) {
     std::size_t pos = 0;
     while (pos < line.size()) {
         const std::string_view word = NextToken(line, pos, out, state, markup);

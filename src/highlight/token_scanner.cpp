@@ -168,7 +168,9 @@ TokenEnd ScanToken(std::string_view line, std::size_t& pos, std::size_t scanEnd,
     while (i < scanEnd) {
         const std::size_t runStart = i;
         i = EndOfCopiedRun(scanned, i, ModeOf(state));
-        prefix.append(line.data() + runStart, i - runStart);
+        if (i > runStart) {
+            prefix.append(line.data() + runStart, i - runStart);
+        }
         if (i == scanEnd) {
             break;
         }
