@@ -1,6 +1,5 @@
 #include "app/conversion_run.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -59,13 +58,34 @@ int EndAfterFailure(IoStatus status, int number, std::string_view location) {
     return status == IoStatus::Interrupted ? EndByBreak() : EndWithRuntimeError(number, location);
 }
 
-void ShowLineNumber(std::uint64_t lineNumber) {
+// The counter line, "\rConverting line number: N", its digits raised in place at the end of
+// the text: cheaper than formatting the number anew for each of millions of lines.
+struct CounterLine {
     static constexpr std::string_view kLabel = "\rConverting line number: ";
     char text[kLabel.size() + 20];
-    kLabel.copy(text, kLabel.size());
-    const auto [end, error] = std::to_chars(text + kLabel.size(), std::end(text), lineNumber);
-    ConsoleWriteStatus(std::string_view(text, static_cast<std::size_t>(end - text)));
-}
+    std::size_t start = sizeof text - kLabel.size() - 1;  ///< where the label begins
+
+    CounterLine() {
+        kLabel.copy(text + start, kLabel.size());
+        text[sizeof text - 1] = '1';
+    }
+
+    std::string_view View() const { return {text + start, sizeof text - start}; }
+
+    void Raise() {
+        std::size_t digit = sizeof text - 1;
+        while (text[digit] == '9') {
+            text[digit--] = '0';
+        }
+        if (digit == start + kLabel.size() - 1) {  // 99 became 100: one digit more
+            --start;
+            kLabel.copy(text + start, kLabel.size());
+            text[digit] = '1';
+        } else {
+            ++text[digit];
+        }
+    }
+};
 
 // The open files of a run and the names they were given.
 struct RunFiles {
@@ -84,6 +104,7 @@ int ConvertLines(RunFiles& files) {
     HighlightState state;
     LinePieces pieces;  // a line longer than the reader's block is converted piece by piece
     std::uint64_t lineNumber = 1;
+    CounterLine counter;
     bool lineStarts = true;
     std::string_view piece;
     bool lineEnds = false;
@@ -99,7 +120,7 @@ int ConvertLines(RunFiles& files) {
             return EndWithRuntimeError(kReadFailure, files.sourceName);
         }
         if (lineStarts) {
-            ShowLineNumber(lineNumber);
+            ConsoleWriteStatus(counter.View());
             if (platform::BreakRequested()) {
                 return EndByBreak();
             }
@@ -116,7 +137,10 @@ int ConvertLines(RunFiles& files) {
             return EndAfterFailure(written, kWriteFailure, files.pageName);
         }
         lineStarts = lineEnds;
-        lineNumber += lineEnds ? 1 : 0;
+        if (lineEnds) {
+            ++lineNumber;
+            counter.Raise();
+        }
     }
     ConsoleWrite(platform::kConsoleLineEnd);
     AppendPageFoot(files.page.text);

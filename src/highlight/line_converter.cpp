@@ -1,6 +1,7 @@
 #include "codeglow/line_converter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "codeglow/char_references.h"
 #include "highlight/keywords.h"
@@ -16,16 +17,22 @@ constexpr std::size_t kLookAhead = 16;
 // The longest word that can be a keyword; a longer one may go out before it ends.
 constexpr std::size_t kLongestKeyword = 14;
 
+// True when text holds an &, the one byte with a reference that can stand in a word. Asked
+// once for a line, so most words need no look for it.
+bool HasAmpersand(std::string_view text) {
+    return std::memchr(text.data(), '&', text.size()) != nullptr;
+}
+
 // Appends line[start, end), a word, with the keyword markup MarkKeyword gives it.
+// lineHasAmpersand: whether the line holds an & at all.
 void AppendWord(std::string_view line, std::size_t start, std::size_t end, HighlightState& state,
-                std::string& out, const Markup& markup) {
-    const std::string_view word = line.substr(start, end - start);
+                std::string& out, const Markup& markup, bool lineHasAmpersand) {
+    const std::string_view word(line.data() + start, end - start);
     const KeywordMarkup marked = MarkKeyword(word, state, markup);
     if (!marked.before.empty()) {
         out += marked.before;
     }
-    // Of the three bytes with references only & can stand in a word.
-    if (std::find(word.begin(), word.end(), '&') == word.end()) {
+    if (!lineHasAmpersand || std::find(word.begin(), word.end(), '&') == word.end()) {
         out += word;
     } else {
         AppendEscaped(out, line, start, end, markup);
@@ -47,10 +54,10 @@ void AppendPlain(std::string_view line, std::size_t start, std::size_t end, std:
 [[gnu::flatten]] void ConvertLine(std::string_view line, HighlightState& state, std::string& out,
                                   const Markup& markup) {
     std::size_t pos = 0;
+    const bool hasAmpersand = HasAmpersand(line);
     while (pos < line.size()) {
         const std::string_view word = NextToken(line, pos, out, state, markup);
-        const std::size_t start = pos - word.size();
-        AppendWord(line, start, pos, state, out, markup);
+        AppendWord(line, pos - word.size(), pos, state, out, markup, hasAmpersand);
     }
 }
 
@@ -81,6 +88,7 @@ void ConvertLinePiece(std::string_view piece, bool lineEnds, HighlightState& sta
         pieces.inLongWord = end == scanEnd && !lineEnds;
         pos = end;
     }
+    const bool hasAmpersand = HasAmpersand(window);
     while (pos < scanEnd && !pieces.inLineComment && !pieces.inLongWord) {
         std::string_view word;
         if (ScanToken(window, pos, scanEnd, out, state, markup, word) == TokenEnd::LineComment) {
@@ -89,7 +97,7 @@ void ConvertLinePiece(std::string_view piece, bool lineEnds, HighlightState& sta
         }
         const std::size_t start = pos - word.size();
         if (pos < scanEnd || lineEnds) {
-            AppendWord(window, start, pos, state, out, markup);
+            AppendWord(window, start, pos, state, out, markup, hasAmpersand);
         } else if (word.size() > kLongestKeyword) {
             AppendPlain(window, start, pos, out, markup);  // the rest follows in the next piece
             pieces.inLongWord = true;

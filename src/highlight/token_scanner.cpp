@@ -164,7 +164,7 @@ TokenEnd ScanToken(std::string_view line, std::size_t& pos, std::size_t scanEnd,
                    std::string_view& word) {
     word = {};
     std::size_t i = pos;
-    const std::string_view scanned = line.substr(0, scanEnd);
+    const std::string_view scanned(line.data(), scanEnd);
     while (i < scanEnd) {
         const std::size_t runStart = i;
         i = EndOfCopiedRun(scanned, i, ModeOf(state));
@@ -192,7 +192,7 @@ TokenEnd ScanToken(std::string_view line, std::size_t& pos, std::size_t scanEnd,
         ++i;
     }
     pos = i;
-    word = line.substr(wordStart, i - wordStart);
+    word = std::string_view(line.data() + wordStart, i - wordStart);
     return TokenEnd::Word;
 }
 
