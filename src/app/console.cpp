@@ -40,16 +40,6 @@ void ShowPendingStatus() {
     }
 }
 
-}  // namespace
-
-void ConsoleFlush() {
-    ShowPendingStatus();
-    platform::WriteToConsole(std::string_view(console.bytes.data(), console.size));
-    console.size = 0;
-}
-
-namespace {
-
 // Not on a terminal: gathers text, writing the buffer out when it is full.
 void Gather(std::string_view text) {
     if (console.size + text.size() > console.bytes.size()) {
@@ -64,6 +54,12 @@ void Gather(std::string_view text) {
 }
 
 }  // namespace
+
+void ConsoleFlush() {
+    ShowPendingStatus();
+    platform::WriteToConsole(std::string_view(console.bytes.data(), console.size));
+    console.size = 0;
+}
 
 void ConsoleWrite(std::string_view text) {
     if (ConsoleIsTerminal()) {
