@@ -344,6 +344,13 @@ void TrimBuffers(Worker& worker) {
     }
 }
 
+// Records that the page of file could not be written, and why.
+void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std::string& reason) {
+    file.outcome = Outcome::Failed;
+    file.problem = "its page cannot be written: " + reason;
+    Fail(run, "cannot write " + pagePath + ": " + reason);
+}
+
 void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     std::string reason;
     const std::string sourcePath = InSource(run, file.source.path);
@@ -360,9 +367,7 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     const std::string pagePath = InOutput(run, PageOf(file.source.path));
     PendingFile pending;
     if (!BeginFile(pagePath, pending, reason)) {
-        file.outcome = Outcome::Failed;
-        file.problem = "its page cannot be written: " + reason;
-        Fail(run, "cannot write " + pagePath + ": " + reason);
+        PageFailed(run, file, pagePath, reason);
         return;
     }
     worker.page.file = platform::File{pending.descriptor};
@@ -370,17 +375,13 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     const PageFacts facts{run.siteName, file.source.path, file.source.size, file.encoding};
     errno = 0;
     if (WriteSitePage(text, file.lines, facts, worker.page) != platform::IoStatus::Ok) {
-        reason = errno == 0 ? "short write" : std::strerror(errno);
+        const std::string why = errno == 0 ? "short write" : std::strerror(errno);
         AbandonFile(pending);
-        file.outcome = Outcome::Failed;
-        file.problem = "its page cannot be written: " + reason;
-        Fail(run, "cannot write " + pagePath + ": " + reason);
+        PageFailed(run, file, pagePath, why);
         return;
     }
     if (!CommitFile(pending, reason)) {
-        file.outcome = Outcome::Failed;
-        file.problem = "its page cannot be written: " + reason;
-        Fail(run, "cannot write " + pagePath + ": " + reason);
+        PageFailed(run, file, pagePath, reason);
         return;
     }
     file.outcome = Outcome::Written;

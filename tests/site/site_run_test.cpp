@@ -388,6 +388,47 @@ TEST(SiteRun, ASourceThatCannotBeReadIsNamedAndEveryOtherPageIsWritten) {
     EXPECT_EQ(BrokenLinks(dir.path / "site"), std::vector<std::string>{});
 }
 
+// A disk that fills up: the pages that fit are whole, the others are named and left out,
+// and the run says it failed. The site is copied out before the private mount goes away.
+TEST(SiteRun, APageThatCannotBeWrittenIsNamedAndNoHalfPageIsLeft) {
+    test::TempDir dir;
+    const test::RunResult probe =
+        test::Run({"/usr/bin/unshare", "-rm", "sh", "-c", "mount -t tmpfs none /mnt"}, dir.path);
+    if (probe.exitStatus != 0) {
+        if (test::InCi()) {
+            FAIL() << "unshare -rm failed: " << probe.standardError;
+        }
+        GTEST_SKIP() << "needs a private tmpfs mount through unshare -rm (user namespaces): "
+                     << probe.standardError;
+    }
+    std::string unit;
+    for (int line = 0; line < 2000; ++line) {
+        unit += "  WriteLn('a < b & c'); { note }\n";
+    }
+    for (int file = 0; file < 12; ++file) {
+        Write(dir.path / "tree" / ("u" + std::to_string(file) + ".pas"), unit);
+    }
+    fs::create_directory(dir.path / "small");
+    const std::string script =
+        "mount -t tmpfs -o size=512k none small && \"$0\" -j 1 tree small/site; status=$?; "
+        "cp -r small/site kept; exit $status";
+    const test::RunResult run =
+        test::Run({"/usr/bin/unshare", "-rm", "sh", "-c", script, CODEGLOW_SITE_PROGRAM}, dir.path);
+    EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+    EXPECT_NE(run.standardError.find("No space left on device"), std::string::npos)
+        << run.standardError;
+    std::size_t pages = 0;
+    for (const auto& [path, state] : Snapshot(dir.path / "kept")) {
+        EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
+        if (path.ends_with(".pas.html")) {
+            ++pages;
+            EXPECT_TRUE(state.bytes.ends_with("</html>\n")) << path;
+        }
+    }
+    EXPECT_GT(pages, 0u);
+    EXPECT_LT(pages, 12u);
+}
+
 TEST(SiteRun, TheSiteInsideTheTreeIsNotPublishedAgain) {
     test::TempDir dir;
     MakeTree(dir.path / "tree");
