@@ -122,16 +122,7 @@ TEST(HostileInput, AFullDiskEndsTheRunWithFailure101MidPage) {
         GTEST_SKIP() << "the Windows build under wine writes its page through wine's own files";
     }
     test::TempDir dir;
-    const test::RunResult probe =
-        test::Run({"/usr/bin/unshare", "-rm", "sh", "-c", "mount -t tmpfs none /mnt"}, dir.path);
-    if (probe.exitStatus != 0) {
-        // CI runs as root, where this always works: there a skip would hide a failure.
-        if (test::InCi()) {
-            FAIL() << "unshare -rm failed: " << probe.standardError;
-        }
-        GTEST_SKIP() << "needs a private tmpfs mount through unshare -rm (user namespaces): "
-                     << probe.standardError;
-    }
+    CODEGLOW_REQUIRE_PRIVATE_TMPFS(dir.path);
     std::string source;
     for (int i = 0; i < 20000; ++i) {
         source += "begin x := 'a<b'; { note } end;\r\n";

@@ -114,10 +114,31 @@ RunResult RunCodeglow(const std::vector<std::string>& arguments, const fs::path&
     return Run(CodeglowCommand(arguments), dir);
 }
 
+std::string PrivateTmpfsProblem(const fs::path& dir) {
+    const RunResult probe =
+        Run({"/usr/bin/unshare", "-rm", "sh", "-c", "mount -t tmpfs none /mnt"}, dir);
+    return probe.exitStatus == 0 ? std::string() : "unshare -rm failed: " + probe.standardError;
+}
+
 bool InCi() {
     const char* ci = std::getenv("CI");
     return ci != nullptr && std::string_view(ci) == "true";
 }
+
+namespace {
+
+// In a child process: runs command in place of it, or ends with 127.
+[[noreturn]] void Execute(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& part : command) {
+        argv.push_back(const_cast<char*>(part.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(command[0].c_str(), argv.data());
+    _exit(127);
+}
+
+}  // namespace
 
 Process Start(const std::vector<std::string>& command, const fs::path& dir,
               const fs::path& captureDir) {
@@ -134,13 +155,7 @@ Process Start(const std::vector<std::string>& command, const fs::path& dir,
             dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
             _exit(127);
         }
-        std::vector<char*> argv;
-        for (const std::string& part : command) {
-            argv.push_back(const_cast<char*>(part.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(command[0].c_str(), argv.data());
-        _exit(127);
+        Execute(command);
     }
     process.pid = child;
     return process;
@@ -187,13 +202,7 @@ RunResult RunOnTerminal(const std::vector<std::string>& command, const fs::path&
         if (in < 0 || dup2(in, 0) < 0 || chdir(dir.c_str()) != 0) {
             _exit(127);
         }
-        std::vector<char*> argv;
-        for (const std::string& part : command) {
-            argv.push_back(const_cast<char*>(part.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(command[0].c_str(), argv.data());
-        _exit(127);
+        Execute(command);
     }
     RunResult result;
     char buffer[65536];

@@ -79,4 +79,19 @@ RunResult RunCodeglow(const std::vector<std::string>& arguments, const std::file
 /// True when CI=true: there every tool is installed, and a skip would hide a failure.
 bool InCi();
 
+/// Why a private tmpfs cannot be mounted through unshare -rm (user namespaces), or empty
+/// when it can; dir is where the probe runs.
+std::string PrivateTmpfsProblem(const std::filesystem::path& dir);
+
+/// Skips the test without a private tmpfs, or fails it under CI, which runs as root, where
+/// the mount always works and a skip would hide a failure.
+#define CODEGLOW_REQUIRE_PRIVATE_TMPFS(dir)                                           \
+    if (const std::string problem = ::codeglow::test::PrivateTmpfsProblem(dir);       \
+        !problem.empty()) {                                                           \
+        if (::codeglow::test::InCi()) {                                               \
+            FAIL() << problem;                                                        \
+        }                                                                             \
+        GTEST_SKIP() << "needs a private tmpfs mount (user namespaces): " << problem; \
+    }
+
 }  // namespace codeglow::test

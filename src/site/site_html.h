@@ -7,18 +7,18 @@
 // The parts every page and index of the site shares.
 namespace codeglow::site {
 
-/// Appends the document up to and including "<body>": doctype, charset, viewport, title,
+/// Appends the page up to and including "<body>": doctype, charset, viewport, title,
 /// the stylesheet linked from depth levels below the top, and any extra head lines.
 void AppendDocumentStart(std::string& out, std::string_view title, std::size_t depth,
                          std::string_view extraHead = {});
 
-/// Appends the way to a document as links: the site's top (named siteName), then each part
-/// of directory (where the document stands, empty at the top), each linking to its index,
+/// Appends the way to a page as links: the site's top (named siteName), then each part of
+/// directory (where the page stands, empty at the top), each linking to its index,
 /// then fileName, if any, linking to its own page.
 void AppendBreadcrumbs(std::string& out, std::string_view siteName, std::string_view directory,
                        std::string_view fileName);
 
-/// Appends the foot and closes the document.
+/// Appends the foot and closes the page.
 void AppendDocumentEnd(std::string& out);
 
 /// 1234567 as "1,234,567".

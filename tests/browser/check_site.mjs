@@ -15,18 +15,10 @@ import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-import { finish, firstDifference, inTabs, launchChromium, runMain, skip, sourceText, textBytes } from "./browser_support.mjs";
+import { KEYWORDS, finish, firstDifference, inTabs, launchChromium, runMain, skip, sourceText, textBytes } from "./browser_support.mjs";
 
 const CORPUS_PACKAGE = "fpc-source-3.2.2";
 const SUFFIXES = [".pas", ".pp", ".p", ".inc", ".lpr", ".dpr", ".dpk"];
-const KEYWORDS = new Set(
-  ("ABSTRACT ABSOLUTE AND ARRAY AS ASM ASSEMBLER AUTOMATED BEGIN CASE CLASS CONST " +
-    "CONSTRUCTOR CDECL DESTRUCTOR DIV DO DOWNTO DYNAMIC ELSE END END. EXCEPT EXPORT EXPORTS " +
-    "EXTERNAL FILE FINALLY FOR FORWARD FUNCTION GOTO IF IMPLEMENTATION IMPORT IN INHERITED " +
-    "INITIALIZATION INLINE INTERFACE IS LABEL LIBRARY MESSAGE MOD NAME NIL NOT OBJECT OF ON " +
-    "OR OVERRIDE PACKED PASCAL PRIVATE PROCEDURE PROGRAM PROPERTY PROTECTED PUBLIC PUBLISHED " +
-    "RAISE RECORD REGISTER REPEAT SET SHL SHR STDCALL STORED STRING THEN THREADVAR TO TYPE " +
-    "TRY UNIT UNTIL USES VAR VIRTUAL WHILE WITH XOR READ WRITE DEFAULT NODEFAULT").split(" "));
 
 function parseArguments(argv) {
   const options = { site: null, source: null, pages: 200 };

@@ -392,15 +392,7 @@ TEST(SiteRun, ASourceThatCannotBeReadIsNamedAndEveryOtherPageIsWritten) {
 // and the run says it failed. The site is copied out before the private mount goes away.
 TEST(SiteRun, APageThatCannotBeWrittenIsNamedAndNoHalfPageIsLeft) {
     test::TempDir dir;
-    const test::RunResult probe =
-        test::Run({"/usr/bin/unshare", "-rm", "sh", "-c", "mount -t tmpfs none /mnt"}, dir.path);
-    if (probe.exitStatus != 0) {
-        if (test::InCi()) {
-            FAIL() << "unshare -rm failed: " << probe.standardError;
-        }
-        GTEST_SKIP() << "needs a private tmpfs mount through unshare -rm (user namespaces): "
-                     << probe.standardError;
-    }
+    CODEGLOW_REQUIRE_PRIVATE_TMPFS(dir.path);
     std::string unit;
     for (int line = 0; line < 2000; ++line) {
         unit += "  WriteLn('a < b & c'); { note }\n";
