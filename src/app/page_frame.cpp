@@ -1,8 +1,8 @@
 #include "app/page_frame.h"
 
-#include "app/build_info.h"
 #include "codeglow/ascii_case.h"
 #include "codeglow/char_references.h"
+#include "common/build_info.h"
 
 namespace codeglow {
 

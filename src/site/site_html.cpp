@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/build_info.h"
+#include "common/build_info.h"
 #include "site/site_paths.h"
 #include "site/stylesheet.h"
 

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <thread>
 
-#include "app/build_info.h"
 #include "codeglow/ascii_case.h"
+#include "common/build_info.h"
 #include "site/source_decoding.h"
 
 namespace codeglow::site {

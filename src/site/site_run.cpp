@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/build_info.h"
+#include "common/build_info.h"
 #include "common/page_writer.h"
 #include "common/platform.h"
 #include "site/manifest.h"
