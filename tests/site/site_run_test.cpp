@@ -245,7 +245,17 @@ TEST(SiteRun, ShowsEverySourceAsUtf8AndSaysWhatItWasReadAs) {
     ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
     ASSERT_EQ(RunSite({"--legacy-encoding", "ISO-8859-15", "tree", "other"}, dir.path).exitStatus,
               0);
+    // Enough Cyrillic in KOI8-R for the guess to be sure of it.
+    Write(dir.path / "cyrillic/koi8.pas",
+          "{ \xf0\xd2\xc9\xd7\xc5\xd4, \xcd\xc9\xd2! \xfc\xd4\xcf "
+          "\xd0\xd2\xcf\xc7\xd2\xc1\xcd\xcd\xc1 "
+          "\xce\xc1 \xd1\xda\xd9\xcb\xc5 \xf0\xc1\xd3\xcb\xc1\xcc\xd8. \xf3\xd4\xd2\xcf\xcb\xc1 "
+          "\xd4\xc5\xcb\xd3\xd4\xc1 \xc4\xcc\xd1 \xd0\xd2\xcf\xd7\xc5\xd2\xcb\xc9. }\n");
+    ASSERT_EQ(RunSite({"--legacy-encoding", "auto", "cyrillic", "guessed"}, dir.path).exitStatus,
+              0);
     const EncodingCase cases[] = {
+        {"guessed/koi8.pas.html",
+         "{ Привет, мир! Это программа на языке Паскаль. Строка текста для проверки. }", "KOI8-R"},
         {"site/text/utf8.pas.html", "{ Grüße, мир, 日本 }\nbegin end.", "UTF-8"},
         {"site/text/bom.pas.html", "{ caf\xC3\xA9 }", "UTF-8"},
         {"site/text/latin.pas.html", "{ café coûte 5 € }", "windows-1252"},
