@@ -461,7 +461,11 @@ TEST(SiteRun, AStoppedRunLeavesNoHalfPageAndTheNextRunRepairsIt) {
         const test::Process process =
             test::Start({CODEGLOW_SITE_PROGRAM, "-j", "2", "tree", site.filename().string()},
                         dir.path, captures.path);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        // Stopped once it has begun to write: its journal stands before the first page.
+        for (int waited = 0; waited < 20000 && !fs::exists(site / ".codeglow-site-manifest");
+             waited += 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         kill(process.pid, signal);
         test::RunResult stopped;
         ASSERT_TRUE(test::WaitFor(process, 20000, stopped));
