@@ -8,14 +8,6 @@ namespace codeglow {
 
 namespace {
 
-constexpr std::size_t kLongestKeyword = [] {
-    std::size_t longest = 0;
-    for (std::string_view entry : KeywordTable) {
-        longest = entry.size() > longest ? entry.size() : longest;
-    }
-    return longest;
-}();
-
 // An open-addressing table of the entries' indexes, filled at build time.
 constexpr std::size_t kSlotCount = 256;
 constexpr std::uint8_t kEmptySlot = 0xff;

@@ -25,6 +25,15 @@ inline constexpr std::array<std::string_view, 85> KeywordTable = {
 };
 // clang-format on
 
+/// The length of the longest entry: a longer word is never a keyword.
+inline constexpr std::size_t kLongestKeyword = [] {
+    std::size_t longest = 0;
+    for (std::string_view entry : KeywordTable) {
+        longest = entry.size() > longest ? entry.size() : longest;
+    }
+    return longest;
+}();
+
 /// Words that count as keywords only inside a property declaration.
 inline constexpr std::array<std::string_view, 4> PropertyDirectives = {"READ", "WRITE", "DEFAULT",
                                                                        "NODEFAULT"};

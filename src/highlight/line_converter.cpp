@@ -14,8 +14,6 @@ namespace {
 // The bytes a window of a line must hold after its scan end: the second byte of "//" or
 // "(*", and the longest text that can follow a reference and change it ("reqqless;").
 constexpr std::size_t kLookAhead = 16;
-// The longest word that can be a keyword; a longer one may go out before it ends.
-constexpr std::size_t kLongestKeyword = 14;
 
 // True when text holds an &, the one byte with a reference that can stand in a word. Asked
 // once for a line, so most words need no look for it.
