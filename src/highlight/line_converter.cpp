@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "codeglow/char_references.h"
-#include "highlight/keywords.h"
-#include "highlight/token_scanner.h"
+#include "highlight/convert_line_with.h"
 
 namespace codeglow {
 
@@ -14,31 +13,6 @@ namespace {
 // The bytes a window of a line must hold after its scan end: the second byte of "//" or
 // "(*", and the longest text that can follow a reference and change it ("reqqless;").
 constexpr std::size_t kLookAhead = 16;
-
-// True when text holds an &, the one byte with a reference that can stand in a word. Asked
-// once for a line, so most words need no look for it.
-bool HasAmpersand(std::string_view text) {
-    return std::memchr(text.data(), '&', text.size()) != nullptr;
-}
-
-// Appends line[start, end), a word, with the keyword markup MarkKeyword gives it.
-// lineHasAmpersand: whether the line holds an & at all.
-void AppendWord(std::string_view line, std::size_t start, std::size_t end, HighlightState& state,
-                std::string& out, const Markup& markup, bool lineHasAmpersand) {
-    const std::string_view word(line.data() + start, end - start);
-    const KeywordMarkup marked = MarkKeyword(word, state, markup);
-    if (!marked.before.empty()) {
-        out += marked.before;
-    }
-    if (!lineHasAmpersand || std::find(word.begin(), word.end(), '&') == word.end()) {
-        out += word;
-    } else {
-        AppendEscaped(out, line, start, end, markup);
-    }
-    if (!marked.after.empty()) {
-        out += marked.after;
-    }
-}
 
 // Appends the bytes of a word too long to be a keyword, plain.
 void AppendPlain(std::string_view line, std::size_t start, std::size_t end, std::string& out,
@@ -51,12 +25,8 @@ void AppendPlain(std::string_view line, std::size_t start, std::size_t end, std:
 // The hot loop of every run: its scanner and keyword lookup are inlined into it.
 [[gnu::flatten]] void ConvertLine(std::string_view line, HighlightState& state, std::string& out,
                                   const Markup& markup) {
-    std::size_t pos = 0;
-    const bool hasAmpersand = HasAmpersand(line);
-    while (pos < line.size()) {
-        const std::string_view word = NextToken(line, pos, out, state, markup);
-        AppendWord(line, pos - word.size(), pos, state, out, markup, hasAmpersand);
-    }
+    NoTokenHook none;
+    ConvertLineWith(line, state, out, markup, none);
 }
 
 std::string ConvertLine(std::string_view line, HighlightState& state, const Markup& markup) {
