@@ -1,6 +1,5 @@
 #include "highlight/token_scanner.h"
 
-
 namespace codeglow {
 
 TokenEnd ScanToken(std::string_view line, std::size_t& pos, std::size_t scanEnd,

@@ -8,7 +8,8 @@ namespace codeglow::site {
 
 namespace {
 
-constexpr std::string_view kHeader = "codeglow-site manifest 1";
+constexpr std::string_view kHeader = "codeglow-site manifest 2";
+constexpr std::string_view kHeadingNames[] = {"none", "unit", "program", "library", "package"};
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 bool NeedsEncoding(char c) {
@@ -89,7 +90,7 @@ bool ParseNumber(std::string_view text, Number& value) {
 // The fields of a line, split at each blank (fields never hold blanks themselves); a line
 // of more fields than a manifest line has gets one field too many, so it is refused.
 struct Fields {
-    std::array<std::string_view, 7> parts{};
+    std::array<std::string_view, 8> parts{};
     std::size_t size = 0;
 
     std::string_view operator[](std::size_t i) const { return parts[i]; }
@@ -129,13 +130,66 @@ bool ParseLine(std::string_view line, Manifest& manifest) {
         return true;
     }
     PageEntry page;
-    if (kind == "page" && fields.size == 6 && ParseNumber(fields[1], page.size) &&
+    if (kind == "page" && fields.size == 7 && ParseNumber(fields[1], page.size) &&
         ParseNumber(fields[2], page.modifiedNs) && ParseNumber(fields[3], page.lines) &&
-        DecodeField(fields[4], page.encoding) && DecodeField(fields[5], page.source)) {
+        ParseHex(fields[4], page.linkHash) && DecodeField(fields[5], page.encoding) &&
+        DecodeField(fields[6], page.source)) {
         manifest.pages.push_back(std::move(page));
         return true;
     }
+    // The facts of a source follow its page's line.
+    if (manifest.pages.empty() || manifest.pages.back().pending) {
+        return false;
+    }
+    SourceFacts& facts = manifest.pages.back().facts;
+    if (kind == "heading" && fields.size == 3) {
+        const auto* found =
+            std::find(std::begin(kHeadingNames), std::end(kHeadingNames), fields[1]);
+        facts.heading = static_cast<HeadingKind>(found - std::begin(kHeadingNames));
+        return found != std::end(kHeadingNames) && DecodeField(fields[2], facts.name);
+    }
+    UsedName used;
+    if (kind == "uses" && (fields.size == 3 || fields.size == 4) &&
+        ParseNumber(fields[1], used.line) && DecodeField(fields[2], used.name) &&
+        (fields.size == 3 || DecodeField(fields[3], used.inPath))) {
+        facts.uses.push_back(std::move(used));
+        return true;
+    }
+    IncludeName included;
+    if (kind == "include" && fields.size == 3 && ParseNumber(fields[1], included.line) &&
+        DecodeField(fields[2], included.name)) {
+        facts.includes.push_back(std::move(included));
+        return true;
+    }
     return false;
+}
+
+void AppendFacts(std::string& text, const SourceFacts& facts) {
+    if (facts.heading != HeadingKind::None) {
+        text += "heading ";
+        text += kHeadingNames[static_cast<std::size_t>(facts.heading)];
+        text += ' ';
+        AppendField(text, facts.name);
+        text += '\n';
+    }
+    for (const UsedName& used : facts.uses) {
+        text += "uses ";
+        AppendNumber(text, used.line);
+        text += ' ';
+        AppendField(text, used.name);
+        if (!used.inPath.empty()) {
+            text += ' ';
+            AppendField(text, used.inPath);
+        }
+        text += '\n';
+    }
+    for (const IncludeName& included : facts.includes) {
+        text += "include ";
+        AppendNumber(text, included.line);
+        text += ' ';
+        AppendField(text, included.name);
+        text += '\n';
+    }
 }
 
 }  // namespace
@@ -165,11 +219,18 @@ std::string ManifestText(const Manifest& manifest) {
             text += ' ';
             AppendNumber(text, page.lines);
             text += ' ';
+            char hash[17];
+            const auto [end, error] = std::to_chars(hash, hash + sizeof hash, page.linkHash, 16);
+            text.append(hash, end);
+            text += ' ';
             AppendField(text, page.encoding);
             text += ' ';
         }
         AppendField(text, page.source);
         text += '\n';
+        if (!page.pending) {
+            AppendFacts(text, page.facts);
+        }
     }
     for (const FileEntry& file : manifest.files) {
         char hash[17];

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "site/source_facts.h"
+
 namespace codeglow::site {
 
 /// The file in the site's top directory that lists what the site wrote.
@@ -16,8 +18,10 @@ struct PageEntry {
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
     std::uint64_t lines = 0;
-    std::string encoding{};  ///< what the source was read as
-    bool pending = false;    ///< being written by a run that may not have finished
+    std::string encoding{};      ///< what the source was read as
+    bool pending = false;        ///< being written by a run that may not have finished
+    std::uint64_t linkHash = 0;  ///< the hash of where the page's links went and who used it
+    SourceFacts facts{};         ///< what the source said about units, kept for the next run
 };
 
 /// Another file the site holds (an index, the stylesheet), with the hash of what it holds.

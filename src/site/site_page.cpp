@@ -3,17 +3,46 @@
 #include <charconv>
 
 #include "codeglow/highlight_state.h"
-#include "codeglow/line_converter.h"
 #include "codeglow/markup.h"
 #include "common/source_reader.h"
+#include "highlight/convert_line_with.h"
+#include "site/cross_reference.h"
 #include "site/site_html.h"
 #include "site/site_paths.h"
+#include "site/unit_index.h"
 
 namespace codeglow::site {
 
 namespace {
 
 constexpr std::string_view kAsmClose = "</span>";
+
+void AppendDecimal(std::string& out, std::uint64_t number) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end);
+}
+
+// The files that use this page's unit, each linking to the line that names it.
+void AppendUsedBy(std::string& out, const PageFacts& facts) {
+    if (facts.usedBy.empty()) {
+        return;
+    }
+    out += "<details class=\"used-by\"><summary>used by ";
+    AppendCount(out, facts.usedBy.size());
+    out += facts.usedBy.size() == 1 ? " file" : " files";
+    out += "</summary>\n<ul id=\"used-by\">\n";
+    for (const PageUser& user : facts.usedBy) {
+        out += "<li><a href=\"";
+        out += PageHref(facts.path, user.path);
+        out += "#L";
+        AppendDecimal(out, user.line);
+        out += "\">";
+        AppendNameText(out, user.path);
+        out += "</a></li>\n";
+    }
+    out += "</ul></details>\n";
+}
 
 void AppendHead(std::string& out, std::uint64_t lines, const PageFacts& facts) {
     std::string encodingLine = "<meta name=\"source-encoding\" content=\"";
@@ -32,7 +61,41 @@ void AppendHead(std::string& out, std::uint64_t lines, const PageFacts& facts) {
     AppendSize(out, facts.size);
     out += " · ";
     AppendNameText(out, facts.encoding);
-    out += "</p>\n</header>\n";
+    out += " · <a href=\"";
+    out += UpToTop(DepthOf(facts.path));
+    out += kUnitIndexName;
+    out += "\">units</a></p>\n";
+    AppendUsedBy(out, facts);
+    out += "</header>\n";
+}
+
+// The outline beside the listing: types, then routines, each linking to its line.
+void AppendOutline(std::string& out, const std::vector<OutlineEntry>& outline) {
+    if (outline.empty()) {
+        return;
+    }
+    out += "<nav class=\"outline\" aria-label=\"Outline\">\n";
+    bool typesOpen = false;
+    bool routinesOpen = false;
+    for (const OutlineEntry& entry : outline) {
+        if (entry.isType && !typesOpen) {
+            out += "<h2>Types</h2>\n<ul>\n";
+            typesOpen = true;
+        }
+        if (!entry.isType && !routinesOpen) {
+            out += typesOpen ? "</ul>\n" : "";
+            out += "<h2>Routines</h2>\n<ul>\n";
+            routinesOpen = true;
+        }
+        out += "<li><a href=\"#L";
+        AppendDecimal(out, entry.line);
+        out += "\">";
+        AppendNameText(out, entry.name);
+        out += "</a> <span class=\"kind\">";
+        out += entry.kind;
+        out += "</span></li>\n";
+    }
+    out += "</ul>\n</nav>\n";
 }
 
 // One row of the gutter: "<a id="L12" href="#L12">12</a>".
@@ -64,7 +127,8 @@ std::uint64_t CountLines(std::string_view text) {
 platform::IoStatus WriteSitePage(std::string_view text, std::uint64_t lines, const PageFacts& facts,
                                  PageWriter& page) {
     AppendHead(page.text, lines, facts);
-    page.text += "<main class=\"code\"><pre class=\"gutter\" aria-hidden=\"true\">";
+    page.text +=
+        "<div class=\"content\">\n<main class=\"code\"><pre class=\"gutter\" aria-hidden=\"true\">";
     for (std::uint64_t number = 1; number <= lines; ++number) {
         if (number > 1) {
             page.text += '\n';
@@ -80,12 +144,13 @@ platform::IoStatus WriteSitePage(std::string_view text, std::uint64_t lines, con
     page.text += "</pre><pre class=\"listing\">\n";
     SourceReader reader = MakeTextReader(text);
     HighlightState state;
+    LinkFinder finder{.links = facts.links};
     std::string_view line;
     for (std::uint64_t number = 1; ReadLine(reader, line) == LineStatus::Line; ++number) {
         if (number > 1) {
             page.text += '\n';
         }
-        ConvertLine(line, state, page.text, kClassMarkup);
+        ConvertLineWith(line, state, page.text, kClassMarkup, finder);
         if (const platform::IoStatus status = WriteFullChunk(page);
             status != platform::IoStatus::Ok) {
             return status;
@@ -102,6 +167,8 @@ platform::IoStatus WriteSitePage(std::string_view text, std::uint64_t lines, con
         page.text += kAsmClose;
     }
     page.text += "</pre></main>\n";
+    AppendOutline(page.text, OutlineOf(finder));
+    page.text += "</div>\n";
     AppendDocumentEnd(page.text);
     return FlushPage(page);
 }

@@ -18,6 +18,8 @@
 #include "common/build_info.h"
 #include "common/page_writer.h"
 #include "common/platform.h"
+#include "site/cross_reference.h"
+#include "site/link_finder.h"
 #include "site/manifest.h"
 #include "site/parallel_for.h"
 #include "site/progress.h"
@@ -28,6 +30,7 @@
 #include "site/source_decoding.h"
 #include "site/source_tree.h"
 #include "site/stylesheet.h"
+#include "site/unit_index.h"
 
 namespace codeglow::site {
 
@@ -48,6 +51,9 @@ struct SiteFile {
     std::uint64_t lines = 0;
     std::string encoding{};
     std::string problem{};
+    SourceFacts facts{};                ///< what the source says about units
+    std::uint64_t earlierLinkHash = 0;  ///< the manifest's, for an unchanged page
+    std::uint64_t linkHash = 0;
 };
 
 // What one run knows and decides.
@@ -66,6 +72,8 @@ struct Run {
     std::set<std::string> touchedDirectories{};  ///< where files were removed
     std::vector<FileEntry> listed{};  ///< the files besides pages that the manifest lists
     std::set<std::string> foreign{};  ///< files the site would write but did not make
+    std::vector<TreeSource> tree{};   ///< the sources as the cross reference sees them
+    CrossReference reference{};
 };
 
 std::string InOutput(const Run& run, std::string_view path) {
@@ -187,6 +195,8 @@ std::vector<std::string> Plan(Run& run) {
             file.outcome = Outcome::Unchanged;
             file.lines = earlier->lines;
             file.encoding = earlier->encoding;
+            file.facts = earlier->facts;
+            file.earlierLinkHash = earlier->linkHash;
         }
         if (listed) {
             if (file.outcome == Outcome::Failed) {
@@ -209,7 +219,7 @@ Manifest ManifestOf(const Run& run, const std::vector<FileEntry>& files, bool jo
         const bool done = file.outcome == Outcome::Unchanged || file.outcome == Outcome::Written;
         if (done) {
             manifest.pages.push_back({file.source.path, file.source.size, file.source.modifiedNs,
-                                      file.lines, file.encoding, false});
+                                      file.lines, file.encoding, false, file.linkHash, file.facts});
         } else if (journal && file.outcome == Outcome::ToWrite) {
             manifest.pages.push_back({.source = file.source.path, .pending = true});
         }
@@ -253,7 +263,7 @@ std::vector<std::string> PlannedFiles(const Run& run) {
             directory = DirectoryOf(directory);
         }
     }
-    std::vector<std::string> planned{std::string(kStylesheetName)};
+    std::vector<std::string> planned{std::string(kStylesheetName), std::string(kUnitIndexName)};
     for (const std::string& directory : directories) {
         planned.push_back(IndexOf(directory));
     }
@@ -351,19 +361,47 @@ void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std
     Fail(run, "cannot write " + pagePath + ": " + reason);
 }
 
-void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
+// Reads and decodes the source of file into the worker; false, with the reason recorded,
+// when it cannot be read.
+bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text) {
     std::string reason;
     const std::string sourcePath = InSource(run, file.source.path);
     if (!ReadWholeFile(sourcePath, worker.bytes, reason)) {
         file.outcome = Outcome::Failed;
         file.problem = reason;
         Fail(run, "cannot read " + sourcePath + ": " + reason);
-        return;
+        return false;
     }
-    const std::string_view text = DecodeSource(
-        worker.decoder, std::string_view(worker.bytes.data(), worker.bytes.size()), file.encoding);
+    text = DecodeSource(worker.decoder, std::string_view(worker.bytes.data(), worker.bytes.size()),
+                        file.encoding);
     file.lines = CountLines(text);
     file.source.size = worker.bytes.size();
+    return true;
+}
+
+void FindFactsOf(Run& run, Worker& worker, SiteFile& file) {
+    std::string_view text;
+    if (ReadSource(run, worker, file, text)) {
+        file.facts = FindFacts(text);
+    }
+}
+
+// The files whose uses clauses reach the source at index, as its page lists them.
+std::vector<PageUser> UsersOf(const Run& run, std::size_t index) {
+    std::vector<PageUser> users;
+    users.reserve(run.reference.usedBy[index].size());
+    for (const UnitUser& user : run.reference.usedBy[index]) {
+        users.push_back({run.files[user.source].source.path, user.line});
+    }
+    return users;
+}
+
+void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
+    std::string_view text;
+    if (!ReadSource(run, worker, file, text)) {
+        return;
+    }
+    std::string reason;
     const std::string pagePath = InOutput(run, PageOf(file.source.path));
     PendingFile pending;
     if (!BeginFile(pagePath, pending, reason)) {
@@ -372,7 +410,13 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     }
     worker.page.file = platform::File{pending.descriptor};
     worker.page.text.clear();
-    const PageFacts facts{run.siteName, file.source.path, file.source.size, file.encoding};
+    const std::size_t index = static_cast<std::size_t>(&file - run.files.data());
+    const PageFacts facts{run.siteName,
+                          file.source.path,
+                          file.source.size,
+                          file.encoding,
+                          &run.reference.links[index],
+                          UsersOf(run, index)};
     errno = 0;
     if (WriteSitePage(text, file.lines, facts, worker.page) != platform::IoStatus::Ok) {
         const std::string why = errno == 0 ? "short write" : std::strerror(errno);
@@ -387,8 +431,95 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     file.outcome = Outcome::Written;
 }
 
-// Converts the sources whose pages are to be written, on options.jobs threads, largest
-// first so that no long file starts last.
+// Does work for each of files on options.jobs threads, largest first so that no long file
+// starts last, within the memory budget.
+template <typename Work>
+void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work work) {
+    std::stable_sort(files.begin(), files.end(), [](const SiteFile* a, const SiteFile* b) {
+        return a->source.size > b->source.size;
+    });
+    if (showProgress) {
+        StartProgress(run.progress, files.size());
+    }
+    std::atomic<std::size_t> next{0};
+    MemoryBudget budget;
+    const auto convert = [&] {
+        Worker worker;
+        ConfigureDecoder(worker.decoder, run.options.legacyEncoding);
+        for (std::size_t i = next++; i < files.size() && !platform::BreakRequested(); i = next++) {
+            const std::uint64_t share = ShareOf(*files[i]);
+            Take(budget, share);
+            work(worker, *files[i]);
+            TrimBuffers(worker);
+            GiveBack(budget, share);
+            if (showProgress) {
+                run.progress.done += 1;
+                run.progress.bytes += files[i]->source.size;
+            }
+        }
+    };
+    RunOnThreads(std::min<std::size_t>(run.options.jobs, std::max<std::size_t>(files.size(), 1)),
+                 convert);
+    if (showProgress) {
+        StopProgress(run.progress);
+    }
+}
+
+// Reads what every new or changed source says about units; unchanged ones kept theirs in
+// the manifest.
+void GatherFacts(Run& run) {
+    std::vector<SiteFile*> files;
+    for (SiteFile& file : run.files) {
+        if (file.outcome == Outcome::ToWrite) {
+            files.push_back(&file);
+        }
+    }
+    ForEachFile(run, std::move(files), false,
+                [&](Worker& worker, SiteFile& file) { FindFactsOf(run, worker, file); });
+}
+
+// The hash of what a page shows from other sources: where its links go, who uses it.
+std::uint64_t LinkHashOf(const Run& run, std::size_t index) {
+    std::string key;
+    const PageLinks& links = run.reference.links[index];
+    for (const std::string& href : links.uses) {
+        key += href;
+        key += '\n';
+    }
+    key += '\n';
+    for (const std::string& href : links.includes) {
+        key += href;
+        key += '\n';
+    }
+    key += '\n';
+    for (const UnitUser& user : run.reference.usedBy[index]) {
+        key += run.files[user.source].source.path;
+        key += ' ';
+        key += std::to_string(user.line);
+        key += '\n';
+    }
+    return ContentHash(key);
+}
+
+// Resolves the links of the whole tree; an unchanged page whose links or users changed is
+// written again.
+void CrossReferenceTree(Run& run) {
+    run.tree.reserve(run.files.size());
+    for (const SiteFile& file : run.files) {
+        run.tree.push_back(
+            {file.source.path, file.outcome == Outcome::Failed ? nullptr : &file.facts});
+    }
+    run.reference = ResolveTree(run.tree);
+    ParallelFor(run.files.size(), run.options.jobs, [&](std::size_t i) {
+        SiteFile& file = run.files[i];
+        file.linkHash = LinkHashOf(run, i);
+        if (file.outcome == Outcome::Unchanged && file.linkHash != file.earlierLinkHash) {
+            file.outcome = Outcome::ToWrite;
+        }
+    });
+}
+
+// Converts the sources whose pages are to be written.
 void ConvertAll(Run& run) {
     std::vector<SiteFile*> work;
     std::set<std::string> directories;
@@ -404,28 +535,8 @@ void ConvertAll(Run& run) {
             Fail(run, "cannot create " + InOutput(run, directory) + ": " + reason);
         }
     }
-    std::stable_sort(work.begin(), work.end(), [](const SiteFile* a, const SiteFile* b) {
-        return a->source.size > b->source.size;
-    });
-    StartProgress(run.progress, work.size());
-    std::atomic<std::size_t> next{0};
-    MemoryBudget budget;
-    const auto convert = [&] {
-        Worker worker;
-        ConfigureDecoder(worker.decoder, run.options.legacyEncoding);
-        for (std::size_t i = next++; i < work.size() && !platform::BreakRequested(); i = next++) {
-            const std::uint64_t share = ShareOf(*work[i]);
-            Take(budget, share);
-            ConvertOne(run, worker, *work[i]);
-            TrimBuffers(worker);
-            GiveBack(budget, share);
-            run.progress.done += 1;
-            run.progress.bytes += work[i]->source.size;
-        }
-    };
-    RunOnThreads(std::min<std::size_t>(run.options.jobs, std::max<std::size_t>(work.size(), 1)),
-                 convert);
-    StopProgress(run.progress);
+    ForEachFile(run, std::move(work), true,
+                [&](Worker& worker, SiteFile& file) { ConvertOne(run, worker, file); });
 }
 
 // Writes a file of the site (an index, the stylesheet) unless the manifest says it already
@@ -470,6 +581,8 @@ std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run) {
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
     std::vector<FileEntry> written;
     WriteSiteFile(run, listed, std::string(kStylesheetName), kStylesheet, written);
+    WriteSiteFile(run, listed, std::string(kUnitIndexName),
+                  BuildUnitIndex(run.siteName, run.tree, run.reference), written);
     const std::vector<IndexPage> indexes = BuildIndexes(run.siteName, indexed, run.options.jobs);
     std::vector<std::vector<FileEntry>> writtenBy(indexes.size());
     ParallelFor(indexes.size(), run.options.jobs, [&](std::size_t i) {
@@ -570,6 +683,14 @@ int RunSite(const SiteOptions& options) {
             Fail(run, "cannot read " + InSource(run, file.source.path) + ": " + file.problem);
         }
     }
+    // Links reach across the tree, so what every source says is known before a page is
+    // written; nothing is written yet.
+    GatherFacts(run);
+    if (platform::BreakRequested()) {
+        platform::WriteToConsole("^C\n");
+        return kUserBreak;
+    }
+    CrossReferenceTree(run);
 
     // The journal: before a file is written or removed the manifest lists it, so a run that
     // is stopped leaves no file of the site unlisted, and the next one finishes its work.

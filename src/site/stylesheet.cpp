@@ -42,7 +42,10 @@ header { border-bottom: 1px solid var(--rule); }
 footer { border-top: 1px solid var(--rule); color: var(--muted); font-size: 0.8rem; }
 nav.path { font-size: 1.1rem; overflow-wrap: anywhere; }
 p.info { margin: 0.25rem 0 0; color: var(--muted); font-size: 0.9rem; }
+div.content { display: flex; align-items: flex-start; }
 main.code {
+  flex: 1;
+  min-width: 0;
   display: flex;
   align-items: flex-start;
   font: 14px/1.45 ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace;
@@ -62,6 +65,37 @@ pre.gutter a:hover { text-decoration: underline; }
 pre.gutter a:target { background: var(--target); color: var(--text); }
 pre.listing { flex: 1; min-width: 0; padding-left: 1rem; overflow-x: auto; tab-size: 8; }
 pre.gutter::after, pre.listing::after { content: " "; }
+pre.listing a { color: inherit; text-decoration: underline dotted; }
+pre.listing a:hover { text-decoration: underline; }
+nav.outline {
+  flex: none;
+  width: 18rem;
+  position: sticky;
+  top: 0;
+  max-height: 100vh;
+  overflow-y: auto;
+  box-sizing: border-box;
+  padding: 0.5rem 1rem;
+  border-left: 1px solid var(--rule);
+  font-size: 0.85rem;
+}
+nav.outline h2 { font-size: 0.9rem; margin: 0.5rem 0 0.25rem; }
+nav.outline ul { list-style: none; margin: 0; padding: 0; }
+nav.outline li { overflow-wrap: anywhere; }
+nav.outline .kind, table.units .total, .unused { color: var(--muted); }
+details.used-by { margin-top: 0.25rem; font-size: 0.9rem; }
+details.used-by ul { max-height: 20rem; overflow-y: auto; margin: 0.25rem 0; }
+@media (max-width: 60rem) {
+  div.content { flex-direction: column; align-items: stretch; }
+  nav.outline {
+    order: -1;
+    width: auto;
+    position: static;
+    max-height: 12rem;
+    border-left: none;
+    border-bottom: 1px solid var(--rule);
+  }
+}
 .k { font-weight: bold; }
 .c { color: var(--comment); font-style: italic; }
 .s { color: var(--string); }

@@ -9,8 +9,12 @@ TEST(Manifest, ReadsBackWhatItWrote) {
     Manifest written;
     written.options = "codeglow-site 1.0.0 legacy-encoding=windows-1252";
     written.pages = {
-        {"a dir/x%y.pas", 12, 1700000000123456789, 3, "UTF-8", false},
-        {"line\nbreak\ttab.pas", 0, -5, 0, "windows-1252", false},
+        {"a dir/x%y.pas", 12, 1700000000123456789, 3, "UTF-8", false, 0xfeed,
+         SourceFacts{HeadingKind::Unit,
+                     "My.Unit",
+                     {{"SysUtils", 3, ""}, {"Other", 4, "sub dir/other%1.pas"}},
+                     {{"defs.inc", 2}, {"with blank.inc", 9}}}},
+        {"line\nbreak\ttab.pas", 0, -5, 0, "windows-1252", false, 0, {}},
         {.source = "new.pas", .pending = true},
     };
     written.files = {{"codeglow.css", 0x0123456789abcdef},
@@ -18,7 +22,7 @@ TEST(Manifest, ReadsBackWhatItWrote) {
                      {"a dir/index.html", 0}};
     written.finished = false;
     const std::string text = ManifestText(written);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 3 + 3) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 3 + 3 + 5) << text;
 
     Manifest read;
     ASSERT_TRUE(ParseManifest(text, read)) << text;
@@ -33,6 +37,9 @@ TEST(Manifest, ReadsBackWhatItWrote) {
     EXPECT_EQ(read.pages[0].lines, 3u);
     EXPECT_EQ(read.pages[0].encoding, "UTF-8");
     EXPECT_FALSE(read.pages[0].pending);
+    EXPECT_EQ(read.pages[0].linkHash, 0xfeedu);
+    EXPECT_EQ(read.pages[0].facts, written.pages[0].facts);
+    EXPECT_EQ(read.pages[1].facts, SourceFacts{});
     EXPECT_EQ(read.pages[1].source, "line\nbreak\ttab.pas");
     EXPECT_EQ(read.pages[1].modifiedNs, -5);
     EXPECT_EQ(read.pages[2].source, "new.pas");
@@ -51,14 +58,18 @@ TEST(Manifest, RefusesWhatItDidNotWrite) {
     const std::string_view texts[] = {
         "",
         "<!DOCTYPE html>\n",
-        "codeglow-site manifest 2\noptions x\n",
-        "codeglow-site manifest 1\noptions x",  // cut short
-        "codeglow-site manifest 1\npage 1 2 3 UTF-8\n",
-        "codeglow-site manifest 1\npage x 2 3 UTF-8 a.pas\n",
-        "codeglow-site manifest 1\nfile 12 a%2\n",
-        "codeglow-site manifest 1\nfile a.html\n",
-        "codeglow-site manifest 1\nfile xyz a.html\n",
-        "codeglow-site manifest 1\nwhatever a.pas\n",
+        "codeglow-site manifest 1\noptions x\n",        // an earlier version
+        "codeglow-site manifest 2\nuses 1 SysUtils\n",  // facts of no page
+        "codeglow-site manifest 2\npending a.pas\ninclude 1 x.inc\n",
+        "codeglow-site manifest 2\npage 1 2 3 0 UTF-8 a.pas\nheading module X\n",
+        "codeglow-site manifest 2\npage 1 2 3 0 UTF-8 a.pas\nuses x SysUtils\n",
+        "codeglow-site manifest 2\noptions x",  // cut short
+        "codeglow-site manifest 2\npage 1 2 3 0 UTF-8\n",
+        "codeglow-site manifest 2\npage x 2 3 0 UTF-8 a.pas\n",
+        "codeglow-site manifest 2\nfile 12 a%2\n",
+        "codeglow-site manifest 2\nfile a.html\n",
+        "codeglow-site manifest 2\nfile xyz a.html\n",
+        "codeglow-site manifest 2\nwhatever a.pas\n",
     };
     for (std::string_view text : texts) {
         Manifest read;

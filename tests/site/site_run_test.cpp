@@ -68,7 +68,9 @@ std::string ListingText(const std::string& page) {
         if (listing[i] == '<') {
             const std::size_t close = listing.find('>', i);
             const std::string_view tag = listing.substr(i, close + 1 - i);
-            EXPECT_TRUE(tag.starts_with("<span class=\"") || tag == "</span>") << tag;
+            EXPECT_TRUE(tag.starts_with("<span class=\"") || tag == "</span>" ||
+                        tag.starts_with("<a href=\"") || tag == "</a>")
+                << tag;
             i = close + 1;
             continue;
         }
@@ -138,7 +140,7 @@ std::vector<std::string> BrokenLinks(const fs::path& site) {
             if (!fs::is_regular_file(target)) {
                 broken.push_back(entry.path().string() + ": " + link);
             } else if (hash != std::string::npos &&
-                       test::ReadFile(target).find("<a id=\"" + link.substr(hash + 1) + "\"") ==
+                       test::ReadFile(target).find(" id=\"" + link.substr(hash + 1) + "\"") ==
                            std::string::npos) {
                 broken.push_back(entry.path().string() + ": " + link);
             }

@@ -1,0 +1,343 @@
+#include "site/cross_reference.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "codeglow/ascii_case.h"
+#include "site/site_paths.h"
+
+namespace codeglow::site {
+
+namespace {
+
+constexpr std::uint32_t kNoSource = UINT32_MAX;
+
+// Splits a path at "/" and "\" into the parts that name something.
+std::vector<std::string_view> PartsOf(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+        if (end > start) {
+            parts.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+// name, as a source writes it, taken from directory: "." dropped, ".." going up. False
+// when it leaves the tree or names a path from the root or a drive.
+bool JoinRelative(std::string_view directory, std::string_view name, std::string& out) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')) {
+        return false;
+    }
+    std::vector<std::string_view> parts = PartsOf(directory);
+    for (std::string_view part : PartsOf(name)) {
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (parts.empty()) {
+                return false;
+            }
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    out.clear();
+    for (std::string_view part : parts) {
+        if (!out.empty()) {
+            out += '/';
+        }
+        out += LowerAscii(part);
+    }
+    return !out.empty();
+}
+
+// The number of leading directories two directories share.
+std::size_t CommonDirectories(std::string_view a, std::string_view b) {
+    std::size_t common = 0;
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) {
+        ++i;
+        if (a[i - 1] == '/') {
+            ++common;
+        }
+    }
+    const bool wholePart = (i == a.size() || a[i] == '/') && (i == b.size() || b[i] == '/');
+    return common + (i > 0 && wholePart ? 1 : 0);
+}
+
+bool IsIncludeFile(std::string_view path) {
+    const std::string_view name = NameOf(path);
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && LowerAscii(name.substr(dot)) == ".inc";
+}
+
+std::string_view StemOf(std::string_view path) {
+    const std::string_view name = NameOf(path);
+    return name.substr(0, std::min(name.rfind('.'), name.size()));
+}
+
+struct Resolver {
+    const std::vector<TreeSource>& sources;
+    std::unordered_map<std::string, std::uint32_t> byPath{};               ///< lower case
+    std::unordered_map<std::string, std::vector<std::uint32_t>> byName{};  ///< lower case
+    std::unordered_map<std::string, std::vector<std::uint32_t>> units{};   ///< lower case
+};
+
+// Of candidates, the one nearest the source from: in its directory, then sharing the
+// most directories with it, then the first in tree order; never from itself.
+std::uint32_t Nearest(const Resolver& resolver, std::uint32_t from,
+                      const std::vector<std::uint32_t>& candidates) {
+    const std::string_view directory = DirectoryOf(resolver.sources[from].path);
+    std::uint32_t best = kNoSource;
+    std::pair<bool, std::size_t> bestKey{false, 0};
+    for (const std::uint32_t candidate : candidates) {
+        if (candidate == from) {
+            continue;
+        }
+        const std::string_view other = DirectoryOf(resolver.sources[candidate].path);
+        const std::pair<bool, std::size_t> key{other == directory,
+                                               CommonDirectories(directory, other)};
+        if (best == kNoSource || key > bestKey || (key == bestKey && candidate < best)) {
+            best = candidate;
+            bestKey = key;
+        }
+    }
+    return best;
+}
+
+std::uint32_t FindPath(const Resolver& resolver, std::string_view directory,
+                       std::string_view name) {
+    std::string joined;
+    if (!JoinRelative(directory, name, joined)) {
+        return kNoSource;
+    }
+    const auto found = resolver.byPath.find(joined);
+    return found == resolver.byPath.end() ? kNoSource : found->second;
+}
+
+std::uint32_t ResolveUse(const Resolver& resolver, std::uint32_t from, const UsedName& used) {
+    if (!used.inPath.empty()) {
+        const std::uint32_t named =
+            FindPath(resolver, DirectoryOf(resolver.sources[from].path), used.inPath);
+        if (named != kNoSource) {
+            return named;
+        }
+    }
+    const auto found = resolver.units.find(LowerAscii(used.name));
+    return found == resolver.units.end() ? kNoSource : Nearest(resolver, from, found->second);
+}
+
+// The names an include directive may mean: itself, and without an extension also with
+// .inc, .pp and .pas.
+std::vector<std::string> IncludeVariants(std::string_view name) {
+    std::vector<std::string> variants{std::string(name)};
+    const std::vector<std::string_view> parts = PartsOf(name);
+    if (!parts.empty() && parts.back().find('.') == std::string_view::npos) {
+        for (std::string_view extension : {".inc", ".pp", ".pas"}) {
+            variants.push_back(std::string(name) + std::string(extension));
+        }
+    }
+    return variants;
+}
+
+// The sources whose paths end with the parts of name that are not "." or "..".
+std::vector<std::uint32_t> EndingWith(const Resolver& resolver, std::string_view name) {
+    std::vector<std::string_view> parts = PartsOf(name);
+    std::erase_if(parts, [](std::string_view part) { return part == "." || part == ".."; });
+    if (parts.empty()) {
+        return {};
+    }
+    std::string tail;
+    for (std::string_view part : parts) {
+        tail += '/';
+        tail += LowerAscii(part);
+    }
+    const auto found = resolver.byName.find(LowerAscii(parts.back()));
+    if (found == resolver.byName.end()) {
+        return {};
+    }
+    std::vector<std::uint32_t> matching;
+    for (const std::uint32_t candidate : found->second) {
+        const std::string path = "/" + LowerAscii(resolver.sources[candidate].path);
+        if (path.ends_with(tail)) {
+            matching.push_back(candidate);
+        }
+    }
+    return matching;
+}
+
+std::uint32_t ResolveInclude(const Resolver& resolver, std::uint32_t from, std::uint32_t root,
+                             std::string_view name) {
+    const std::vector<std::string> variants = IncludeVariants(name);
+    const std::string_view directory = DirectoryOf(resolver.sources[from].path);
+    const std::string_view rootDirectory = DirectoryOf(resolver.sources[root].path);
+    for (const std::string_view place : {directory, rootDirectory}) {
+        for (const std::string& variant : variants) {
+            if (const std::uint32_t found = FindPath(resolver, place, variant);
+                found != kNoSource) {
+                return found;
+            }
+        }
+    }
+    for (const std::string& variant : variants) {
+        if (const std::uint32_t found = Nearest(resolver, from, EndingWith(resolver, variant));
+            found != kNoSource) {
+            return found;
+        }
+    }
+    return kNoSource;
+}
+
+Resolver MakeResolver(const std::vector<TreeSource>& sources) {
+    Resolver resolver{sources};
+    for (std::uint32_t i = 0; i < sources.size(); ++i) {
+        const TreeSource& source = sources[i];
+        if (source.facts == nullptr) {
+            continue;
+        }
+        resolver.byPath.emplace(LowerAscii(source.path), i);
+        resolver.byName[LowerAscii(NameOf(source.path))].push_back(i);
+        const SourceFacts& facts = *source.facts;
+        if (facts.heading != HeadingKind::None && !facts.name.empty()) {
+            resolver.units[LowerAscii(facts.name)].push_back(i);
+        } else if (facts.heading == HeadingKind::None && !IsIncludeFile(source.path)) {
+            resolver.units[LowerAscii(StemOf(source.path))].push_back(i);
+        }
+    }
+    return resolver;
+}
+
+// Resolves every include directive, each source's from the unit that is compiled with it:
+// sources with a heading first, then any source no other includes.
+std::vector<std::vector<std::uint32_t>> ResolveIncludes(const Resolver& resolver) {
+    const std::vector<TreeSource>& sources = resolver.sources;
+    std::vector<std::vector<std::uint32_t>> targets(sources.size());
+    std::vector<std::uint32_t> rootOf(sources.size(), kNoSource);
+    std::deque<std::uint32_t> queue;
+    const auto walkFrom = [&](std::uint32_t start) {
+        queue.push_back(start);
+        while (!queue.empty()) {
+            const std::uint32_t from = queue.front();
+            queue.pop_front();
+            for (const IncludeName& included : sources[from].facts->includes) {
+                const std::uint32_t target =
+                    ResolveInclude(resolver, from, rootOf[from], included.name);
+                targets[from].push_back(target);
+                if (target != kNoSource && rootOf[target] == kNoSource) {
+                    rootOf[target] = rootOf[from];
+                    queue.push_back(target);
+                }
+            }
+        }
+    };
+    for (std::uint32_t i = 0; i < sources.size(); ++i) {
+        if (sources[i].facts != nullptr && sources[i].facts->heading != HeadingKind::None) {
+            rootOf[i] = i;
+        }
+    }
+    for (std::uint32_t i = 0; i < sources.size(); ++i) {
+        if (rootOf[i] == i) {
+            walkFrom(i);
+        }
+    }
+    for (std::uint32_t i = 0; i < sources.size(); ++i) {
+        if (sources[i].facts != nullptr && rootOf[i] == kNoSource) {
+            rootOf[i] = i;
+            walkFrom(i);
+        }
+    }
+    return targets;
+}
+
+std::vector<UnitName> UnitIndexOf(const Resolver& resolver) {
+    const std::vector<TreeSource>& sources = resolver.sources;
+    std::vector<UnitName> units;
+    std::unordered_map<std::string, std::size_t> indexOf;
+    for (const auto& [key, defined] : resolver.units) {
+        const SourceFacts& facts = *sources[defined.front()].facts;
+        std::string name = facts.name.empty() || LowerAscii(facts.name) != key
+                               ? std::string(StemOf(sources[defined.front()].path))
+                               : facts.name;
+        units.push_back({std::move(name), defined, 0});
+    }
+    std::sort(units.begin(), units.end(), [](const UnitName& a, const UnitName& b) {
+        const std::string keyA = LowerAscii(a.name);
+        const std::string keyB = LowerAscii(b.name);
+        return keyA != keyB ? keyA < keyB : a.name < b.name;
+    });
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        indexOf.emplace(LowerAscii(units[i].name), i);
+    }
+    std::unordered_set<std::string> named;
+    for (const TreeSource& source : sources) {
+        if (source.facts == nullptr) {
+            continue;
+        }
+        named.clear();
+        for (const UsedName& used : source.facts->uses) {
+            std::string key = LowerAscii(used.name);
+            if (const auto found = indexOf.find(key);
+                found != indexOf.end() && named.insert(std::move(key)).second) {
+                ++units[found->second].users;
+            }
+        }
+    }
+    return units;
+}
+
+}  // namespace
+
+std::string PageHref(std::string_view from, std::string_view to) {
+    std::string href = UpToTop(DepthOf(from));
+    AppendHref(href, std::string(to) + ".html");
+    return href;
+}
+
+CrossReference ResolveTree(const std::vector<TreeSource>& sources) {
+    const Resolver resolver = MakeResolver(sources);
+    CrossReference reference;
+    reference.links.resize(sources.size());
+    reference.usedBy.resize(sources.size());
+    const std::vector<std::vector<std::uint32_t>> includeTargets = ResolveIncludes(resolver);
+    for (std::uint32_t from = 0; from < sources.size(); ++from) {
+        if (sources[from].facts == nullptr) {
+            continue;
+        }
+        const SourceFacts& facts = *sources[from].facts;
+        PageLinks& links = reference.links[from];
+        for (const UsedName& used : facts.uses) {
+            const std::uint32_t target = ResolveUse(resolver, from, used);
+            if (target == kNoSource) {
+                links.uses.emplace_back();
+                ++reference.counts.usesPlain;
+                continue;
+            }
+            links.uses.push_back(PageHref(sources[from].path, sources[target].path));
+            ++reference.counts.usesLinked;
+            std::vector<UnitUser>& users = reference.usedBy[target];
+            if (users.empty() || users.back().source != from) {
+                users.push_back({from, used.line});
+            }
+        }
+        for (const std::uint32_t target : includeTargets[from]) {
+            if (target == kNoSource) {
+                links.includes.emplace_back();
+                ++reference.counts.includesPlain;
+            } else {
+                links.includes.push_back(PageHref(sources[from].path, sources[target].path));
+                ++reference.counts.includesLinked;
+            }
+        }
+    }
+    reference.units = UnitIndexOf(resolver);
+    return reference;
+}
+
+}  // namespace codeglow::site

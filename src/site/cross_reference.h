@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "site/link_finder.h"
+#include "site/source_facts.h"
+
+namespace codeglow::site {
+
+/// A source of the tree as the cross reference sees it.
+struct TreeSource {
+    std::string_view path;               ///< in the tree, sorted as the tree is
+    const SourceFacts* facts = nullptr;  ///< null: the source has no page to link to
+};
+
+/// A file whose uses clause names a unit, at the line that names it.
+struct UnitUser {
+    std::uint32_t source = 0;  ///< index into the tree's sources
+    std::uint32_t line = 0;
+};
+
+/// A unit, program, library or package name and the sources that define it.
+struct UnitName {
+    std::string name{};                    ///< as the first definition writes it
+    std::vector<std::uint32_t> defined{};  ///< indexes into the tree's sources, in tree order
+    std::uint32_t users = 0;               ///< files whose uses clauses name it
+};
+
+/// How many names the links reached.
+struct LinkCounts {
+    std::uint64_t usesLinked = 0;
+    std::uint64_t usesPlain = 0;
+    std::uint64_t includesLinked = 0;
+    std::uint64_t includesPlain = 0;
+};
+
+/// Where every source's names link to, and who uses what.
+struct CrossReference {
+    std::vector<PageLinks> links{};               ///< per source, hrefs from its page
+    std::vector<std::vector<UnitUser>> usedBy{};  ///< per source, the files whose links reach it
+    std::vector<UnitName> units{};                ///< A to Z
+    LinkCounts counts{};
+};
+
+/// Resolves the uses names and include directives of every source as the compiler would
+/// find them in this tree. A unit is defined by the first heading of a source, or, lacking
+/// one, by the file name of a source that is not an include file (.inc). Of several
+/// candidates the one nearest the using file wins: its own directory, then the longest
+/// common directory, then the first in tree order. "uses X in 'path'" names its file; an
+/// include is looked for beside the including file, then beside the unit being compiled,
+/// then anywhere in the tree by nearness; a name without extension also tries .inc, .pp
+/// and .pas. Names, also in paths, are compared without regard to case.
+CrossReference ResolveTree(const std::vector<TreeSource>& sources);
+
+/// The href from the page of the source at path from to the page of the source at to.
+std::string PageHref(std::string_view from, std::string_view to);
+
+}  // namespace codeglow::site

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codeglow/highlight_state.h"
+#include "site/source_facts.h"
+
+namespace codeglow::site {
+
+/// Where the names of one source link to: the k-th uses name and the k-th include
+/// directive, in the order the source gives them, link to uses[k] and includes[k]; an
+/// empty or missing href leaves the name plain.
+struct PageLinks {
+    std::vector<std::string> uses{};
+    std::vector<std::string> includes{};
+};
+
+/// A routine heading as the scan met it.
+struct RoutineHeading {
+    std::string name{};       ///< qualified with the types it is declared in
+    std::string_view kind{};  ///< procedure, function, ...
+    std::uint32_t line = 0;
+    bool declaration = false;  ///< in an interface section, forward, or in a type
+    bool member = false;       ///< declared in a type's body
+};
+
+/// The hook that rides on the converter's scan of one source (see highlight/token_hook.h):
+/// it reads the heading, the uses clauses, the include directives and the outline, and,
+/// given links, writes them around the names. One per source; lines are counted by
+/// LineEnds.
+struct LinkFinder {
+    static constexpr bool kActive = true;
+
+    const PageLinks* links = nullptr;  ///< null: find only
+    SourceFacts facts{};
+    std::vector<RoutineHeading> routines{};
+    std::vector<OutlineEntry> types{};
+
+    // The scan's place.
+    std::uint32_t line = 1;
+    bool headingSeen = false;
+    bool headingNameNext = false;
+    bool inUses = false;
+    bool inPathNext = false;
+    std::size_t quoteStart = 0;
+    bool readingPath = false;
+    int section = 0;                       ///< 0 before interface, 1 interface, 2 implementation
+    std::vector<std::string> openTypes{};  ///< the bodies the scan is in; "" for a record field
+    bool packedAfterEquals = false;
+    std::string typeName{};  ///< the type a "packed" after "=" declares
+
+    // A link inside a comment, being written.
+    std::size_t cut = std::string_view::npos;
+    std::size_t cutEnd = std::string_view::npos;
+    std::string_view cutHref{};
+    bool anchorOpen = false;
+
+    void CodeSemicolon();
+    void CodeQuote(std::string_view text, std::size_t at, bool opens);
+    void CommentOpens(std::string_view text, std::size_t at);
+    std::size_t NextCut() const { return cut; }
+    void Cut(std::string& out);
+    bool WordOpens(std::string_view text, std::size_t start, std::size_t end,
+                   const HighlightState& state, std::string& out);
+    void WordCloses(std::string& out);
+    void LineEnds(std::string& out);
+};
+
+/// The name an include directive at text[at] ("{" or "(*") names, as [start, end) in
+/// text: {$I name}, {$INCLUDE name}, {$I 'name with blanks'}, (*$I name*). False for
+/// anything else, the switches {$I+} and {$I-} and {$I %DATE%} and its kind included.
+bool FindIncludeName(std::string_view text, std::size_t at, std::size_t& start, std::size_t& end);
+
+/// What a whole source (UTF-8, decoded) says: its heading, uses names and include files.
+SourceFacts FindFacts(std::string_view text);
+
+/// The outline of a scanned source: its types, then its routines, each once. A declaration
+/// (interface section, forward) links to the routine's implementation where the source has
+/// one; a routine declared in a type's body is listed only with its implementation.
+std::vector<OutlineEntry> OutlineOf(const LinkFinder& finder);
+
+/// The key names are compared by: lower case a-z, "<...>" of generics left out.
+std::string NameKey(std::string_view name);
+
+}  // namespace codeglow::site

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "site/cross_reference.h"
+
+namespace codeglow::site {
+
+/// The unit index's name at the site's top.
+inline constexpr std::string_view kUnitIndexName = "units.html";
+
+/// The unit index: every unit, program, library and package name of the tree A to Z, the
+/// pages that define it, and for each how many files use it, linking to the list on its
+/// page; and how many names the links reached.
+std::string BuildUnitIndex(std::string_view siteName, const std::vector<TreeSource>& sources,
+                           const CrossReference& reference);
+
+}  // namespace codeglow::site
