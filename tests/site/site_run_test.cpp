@@ -550,3 +550,129 @@ TEST(SiteRun, QuietPrintsOnlyErrors) {
 
 }  // namespace
 }  // namespace codeglow
+
+namespace codeglow {
+namespace {
+
+// Units that use each other (also circularly), one defined twice in sibling platform
+// directories, uses ... in '...', includes nested two deep in every form, names in strings
+// and comments, mixed case.
+void MakeLinkedTree(const fs::path& top) {
+    Write(top / "app/main.lpr",
+          "program Main;\n"
+          "{$I config.inc}\n"
+          "uses Shapes, PLATFORM, Helper in '..\\lib\\helper.pas', NotInTree;\n"
+          "const S = 'uses Shapes;';\n"
+          "{ uses Shapes; {$I config.inc} }\n"
+          "begin\n"
+          "end.\n");
+    Write(top / "app/config.inc", "{$INCLUDE inc/deeper.inc}\n{$I+}{$I %DATE%}\n");
+    Write(top / "app/inc/deeper.inc", "(*$I 'last one.inc'*)\n");
+    Write(top / "app/last one.inc", "{ the end }\n");
+    Write(top / "lib/shapes.pas",
+          "unit Shapes;\ninterface\nuses Platform;\ntype\n  TShape = class\n"
+          "    procedure Draw;\n  end;\nimplementation\nuses helper;\n"
+          "procedure TShape.Draw;\nbegin\nend;\nend.\n");
+    Write(top / "lib/helper.pas", "unit Helper;\ninterface\nuses shapes;\nimplementation\nend.\n");
+    Write(top / "platform/linux/platform.pas", "unit Platform;\ninterface\nimplementation\nend.\n");
+    Write(top / "platform/win/platform.pas", "unit Platform;\ninterface\nimplementation\nend.\n");
+    Write(top / "platform/win/tool.pas", "unit Tool;\ninterface\nuses platform;\nend.\n");
+}
+
+// The href of the one link around text in the listing of page; empty when there is none.
+std::string HrefAround(const std::string& page, const std::string& text) {
+    const std::string close = "\">" + text + "</a>";
+    const std::size_t end = page.find(close, page.find("<pre class=\"listing\">"));
+    if (end == std::string::npos) {
+        return "";
+    }
+    EXPECT_EQ(page.find(close, end + 1), std::string::npos) << "two links around " << text;
+    const std::size_t start = page.rfind("href=\"", end) + 6;
+    return page.substr(start, end - start);
+}
+
+TEST(SiteRun, LinksUnitsAndIncludesAsTheCompilerFindsThem) {
+    test::TempDir dir;
+    MakeLinkedTree(dir.path / "tree");
+    const test::RunResult run = RunSite({"tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const fs::path site = dir.path / "site";
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+
+    const std::string main = test::ReadFile(site / "app/main.lpr.html");
+    std::string source = test::ReadFile(dir.path / "tree/app/main.lpr");
+    source.pop_back();  // the last line end
+    EXPECT_EQ(ListingText(main), source);
+    EXPECT_EQ(HrefAround(main, "Shapes"), "../lib/shapes.pas.html");
+    EXPECT_EQ(HrefAround(main, "PLATFORM"), "../platform/linux/platform.pas.html");
+    EXPECT_EQ(HrefAround(main, "Helper"), "../lib/helper.pas.html");
+    EXPECT_EQ(HrefAround(main, "NotInTree"), "");
+    EXPECT_EQ(HrefAround(main, "config.inc"), "../app/config.inc.html");
+    EXPECT_EQ(HrefAround(test::ReadFile(site / "app/config.inc.html"), "inc/deeper.inc"),
+              "../app/inc/deeper.inc.html");
+    // Beside the unit being compiled, not beside deeper.inc.
+    EXPECT_EQ(HrefAround(test::ReadFile(site / "app/inc/deeper.inc.html"), "last one.inc"),
+              "../../app/last%20one.inc.html");
+    EXPECT_EQ(HrefAround(test::ReadFile(site / "platform/win/tool.pas.html"), "platform"),
+              "../../platform/win/platform.pas.html");
+    EXPECT_EQ(HrefAround(test::ReadFile(site / "lib/shapes.pas.html"), "helper"),
+              "../lib/helper.pas.html");
+
+    // The page of a unit lists its users and outlines its types and routines.
+    const std::string shapes = test::ReadFile(site / "lib/shapes.pas.html");
+    EXPECT_NE(shapes.find("<summary>used by 2 files</summary>"), std::string::npos) << shapes;
+    EXPECT_NE(shapes.find("href=\"../app/main.lpr.html#L3\">app/main.lpr</a>"), std::string::npos);
+    EXPECT_NE(shapes.find("href=\"../lib/helper.pas.html#L3\">lib/helper.pas</a>"),
+              std::string::npos);
+    EXPECT_NE(shapes.find("<a href=\"#L5\">TShape</a>"), std::string::npos);
+    EXPECT_NE(shapes.find("<a href=\"#L10\">TShape.Draw</a>"), std::string::npos);
+
+    const std::string units = test::ReadFile(site / "units.html");
+    for (const char* name : {">Helper<", ">Main<", ">Platform<", ">Shapes<", ">Tool<"}) {
+        EXPECT_NE(units.find(name), std::string::npos) << name;
+    }
+    EXPECT_LT(units.find(">Helper<"), units.find(">Main<"));
+    EXPECT_NE(units.find("2 definitions, used by 3 files"), std::string::npos) << units;
+    EXPECT_NE(units.find("href=\"lib/shapes.pas.html#used-by\">used by 2 files</a>"),
+              std::string::npos);
+    EXPECT_NE(units.find("<span class=\"uses-linked\">7</span> of 8 uses names"), std::string::npos)
+        << units;
+    EXPECT_NE(units.find("<span class=\"includes-linked\">3</span> of 3 include"),
+              std::string::npos);
+}
+
+TEST(SiteRun, ANewOrRemovedUnitRewritesThePagesThatLinkToIt) {
+    test::TempDir dir;
+    const fs::path tree = dir.path / "tree";
+    const fs::path site = dir.path / "site";
+    MakeLinkedTree(tree);
+    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    const auto first = Snapshot(site);
+
+    Write(tree / "lib/notintree.pas", "Unit NotInTree;\ninterface\nimplementation\nend.\n");
+    const test::RunResult added = RunSite({"tree", "site"}, dir.path);
+    EXPECT_EQ(added.exitStatus, 0) << added.standardError;
+    const auto second = Snapshot(site);
+    EXPECT_EQ(
+        ChangedFiles(first, second),
+        (std::vector<std::string>{".codeglow-site-manifest", "app/main.lpr.html", "index.html",
+                                  "lib/index.html", "lib/notintree.pas.html", "units.html"}));
+    EXPECT_EQ(HrefAround(second.at("app/main.lpr.html").bytes, "NotInTree"),
+              "../lib/notintree.pas.html");
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+
+    fs::remove(tree / "lib/notintree.pas");
+    const test::RunResult removed = RunSite({"tree", "site"}, dir.path);
+    EXPECT_EQ(removed.exitStatus, 0) << removed.standardError;
+    EXPECT_EQ(HrefAround(test::ReadFile(site / "app/main.lpr.html"), "NotInTree"), "");
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+    const auto third = Snapshot(site);
+    for (const auto& [path, state] : third) {
+        if (path != ".codeglow-site-manifest") {
+            EXPECT_EQ(state.bytes, first.at(path).bytes) << path;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace codeglow

@@ -1,0 +1,166 @@
+#include "site/cross_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace codeglow::site {
+namespace {
+
+struct Source {
+    std::string path;
+    SourceFacts facts;
+};
+
+SourceFacts Unit(std::string name, std::vector<UsedName> uses = {},
+                 std::vector<IncludeName> includes = {}) {
+    return {HeadingKind::Unit, std::move(name), std::move(uses), std::move(includes)};
+}
+
+SourceFacts Headless(std::vector<UsedName> uses = {}, std::vector<IncludeName> includes = {}) {
+    return {HeadingKind::None, "", std::move(uses), std::move(includes)};
+}
+
+// Resolves a tree given in tree order; the page paths each link goes to, "" where plain.
+struct Resolved {
+    CrossReference reference;
+    std::vector<TreeSource> tree;
+};
+
+Resolved Resolve(const std::vector<Source>& sources) {
+    Resolved resolved;
+    for (const Source& source : sources) {
+        resolved.tree.push_back({source.path, &source.facts});
+    }
+    resolved.reference = ResolveTree(resolved.tree);
+    return resolved;
+}
+
+// The source a link of the page at from reaches, from its href.
+std::string TargetOf(std::string_view from, const std::string& href) {
+    if (href.empty()) {
+        return "";
+    }
+    std::string path(href);
+    std::size_t depth = std::count(from.begin(), from.end(), '/');
+    for (std::size_t i = 0; i < depth; ++i) {
+        EXPECT_TRUE(path.starts_with("../")) << href;
+        path.erase(0, 3);
+    }
+    EXPECT_TRUE(path.ends_with(".html")) << href;
+    return path.substr(0, path.size() - 5);
+}
+
+TEST(CrossReference, AUnitNameLinksToTheNearestDefinition) {
+    const std::vector<Source> sources = {
+        {"packages/p/src/p.pas", Unit("P", {{"System", 1, ""}})},
+        {"rtl/linux/app.pas", Unit("App", {{"system", 1, ""}})},
+        {"rtl/linux/sub/deep.pas", Unit("Deep", {{"SYSTEM", 1, ""}})},
+        {"rtl/linux/system.pp", Unit("System")},
+        {"rtl/win/system.pp", Unit("system")},
+        {"rtl/win/sub/system.pp", Unit("System")},
+        {"rtl/win/tool.pas", Unit("Tool", {{"System", 1, ""}, {"Missing", 2, ""}})},
+    };
+    const Resolved resolved = Resolve(sources);
+    struct Case {
+        std::size_t from;
+        std::string target;
+    };
+    const Case cases[] = {
+        {0, "rtl/linux/system.pp"},  // no directory shared: the first in tree order
+        {1, "rtl/linux/system.pp"},  // the same directory
+        {2, "rtl/linux/system.pp"},  // rtl/linux shared, not only rtl
+        {6, "rtl/win/system.pp"},    // its own directory before the one below it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TargetOf(sources[c.from].path, resolved.reference.links[c.from].uses[0]),
+                  c.target)
+            << sources[c.from].path;
+    }
+    EXPECT_EQ(resolved.reference.links[6].uses[1], "");
+    EXPECT_EQ(resolved.reference.counts.usesLinked, 4u);
+    EXPECT_EQ(resolved.reference.counts.usesPlain, 1u);
+    // The index lists every name once with all its definitions, and counts its users.
+    ASSERT_EQ(resolved.reference.units.size(), 5u);
+    const UnitName& system = resolved.reference.units[3];
+    EXPECT_EQ(system.name, "System");
+    EXPECT_EQ(system.defined, (std::vector<std::uint32_t>{3, 4, 5}));
+    EXPECT_EQ(system.users, 4u);
+    EXPECT_EQ(resolved.reference.usedBy[3].size(), 3u);
+    EXPECT_EQ(resolved.reference.usedBy[4].size(), 1u);
+    EXPECT_EQ(resolved.reference.usedBy[5].size(), 0u);
+}
+
+TEST(CrossReference, UsesInNamesTheFileAndCircularUsesLinkBothWays) {
+    const std::vector<Source> sources = {
+        {"a/a.pas", Unit("A", {{"B", 2, ""}})},
+        {"a/b.pas", Unit("B", {{"A", 7, ""}})},  // in its implementation: legal and circular
+        {"a/main.lpr",
+         {HeadingKind::Program,
+          "Main",
+          {{"Other", 3, "..\\lib\\Other2.PAS"}, {"Gone", 4, "nowhere/gone.pas"}, {"B", 5, ""}},
+          {}}},
+        {"lib/other.pas", Unit("Other")},
+        {"lib/other2.pas", Headless()},  // defines "other2" by its file name
+        {"lib/gone.pas", Unit("Gone")},
+    };
+    const Resolved resolved = Resolve(sources);
+    const auto& links = resolved.reference.links;
+    EXPECT_EQ(TargetOf("a/a.pas", links[0].uses[0]), "a/b.pas");
+    EXPECT_EQ(TargetOf("a/b.pas", links[1].uses[0]), "a/a.pas");
+    EXPECT_EQ(TargetOf("a/main.lpr", links[2].uses[0]), "lib/other2.pas");
+    EXPECT_EQ(TargetOf("a/main.lpr", links[2].uses[1]), "lib/gone.pas");  // by its name
+    ASSERT_EQ(resolved.reference.usedBy[1].size(), 2u);
+    EXPECT_EQ(resolved.reference.usedBy[1][0].source, 0u);
+    EXPECT_EQ(resolved.reference.usedBy[1][1].line, 5u);
+    EXPECT_EQ(resolved.reference.usedBy[0].size(), 1u);
+    std::vector<std::string> names;
+    for (const UnitName& unit : resolved.reference.units) {
+        names.push_back(unit.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "Gone", "Main", "Other", "other2"}));
+}
+
+TEST(CrossReference, IncludesAreFoundBesideTheFileThenTheUnitThenByNearness) {
+    const std::vector<Source> sources = {
+        {"far/far.inc", Headless()},
+        {"other/y.inc", Headless()},
+        {"src/inc/deeper.inc", Headless({}, {{"y.inc", 1}, {"z", 2}, {"far.inc", 3}})},
+        {"src/inc/z.inc", Headless()},
+        {"src/u.pas",
+         Unit("U", {}, {{"inc\\deeper.inc", 4}, {"%DATE%", 5}, {"none.inc", 6}, {"Y.INC", 7}})},
+        {"src/y.inc", Headless()},
+        {"src/z.pp", Headless()},
+    };
+    const Resolved resolved = Resolve(sources);
+    const auto& links = resolved.reference.links;
+    const std::vector<std::string> fromUnit = {"src/inc/deeper.inc", "", "", "src/y.inc"};
+    for (std::size_t i = 0; i < fromUnit.size(); ++i) {
+        EXPECT_EQ(TargetOf("src/u.pas", links[4].includes[i]), fromUnit[i]) << i;
+    }
+    // deeper.inc is compiled with src/u.pas: y.inc is beside the unit, not in other/; "z"
+    // is z.inc beside deeper.inc before z.pp beside the unit; far.inc only by nearness.
+    const std::vector<std::string> fromDeeper = {"src/y.inc", "src/inc/z.inc", "far/far.inc"};
+    for (std::size_t i = 0; i < fromDeeper.size(); ++i) {
+        EXPECT_EQ(TargetOf("src/inc/deeper.inc", links[2].includes[i]), fromDeeper[i]) << i;
+    }
+    EXPECT_EQ(resolved.reference.counts.includesLinked, 5u);
+    EXPECT_EQ(resolved.reference.counts.includesPlain, 2u);
+    // An include file without a heading defines no unit; a .pp one does, by its name.
+    ASSERT_EQ(resolved.reference.units.size(), 2u);
+    EXPECT_EQ(resolved.reference.units[0].name, "U");
+    EXPECT_EQ(resolved.reference.units[1].name, "z");
+}
+
+TEST(CrossReference, ASourceWithoutAPageIsNoTarget) {
+    const SourceFacts user = Unit("User", {{"Broken", 1, ""}});
+    const std::vector<TreeSource> tree = {{"broken.pas", nullptr}, {"user.pas", &user}};
+    const CrossReference reference = ResolveTree(tree);
+    EXPECT_EQ(reference.links[1].uses[0], "");
+    ASSERT_EQ(reference.units.size(), 1u);
+    EXPECT_EQ(reference.units[0].name, "User");
+}
+
+}  // namespace
+}  // namespace codeglow::site

@@ -1,0 +1,233 @@
+#include "site/link_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codeglow/line_converter.h"
+#include "codeglow/markup.h"
+#include "common/source_reader.h"
+#include "highlight/convert_line_with.h"
+
+namespace codeglow::site {
+namespace {
+
+TEST(LinkFinder, FindsTheNameOfEveryFormOfIncludeDirective) {
+    struct Case {
+        std::string_view text;
+        std::string_view name;  ///< empty: no include
+    };
+    const Case cases[] = {
+        {"{$I defs.inc}", "defs.inc"},
+        {"{$i defs}", "defs"},
+        {"{$INCLUDE sub/defs.inc}", "sub/defs.inc"},
+        {"{$Include   defs.inc   }", "defs.inc"},
+        {"{$I 'name with blanks.inc'}", "name with blanks.inc"},
+        {"(*$I defs.inc*)", "defs.inc"},
+        {"(*$INCLUDE defs.inc *)", "defs.inc"},
+        {"{$I ..\\inc\\defs.inc}", "..\\inc\\defs.inc"},
+        {"{$I+}", ""},
+        {"{$I-}", ""},
+        {"{$I %DATE%}", ""},
+        {"{$INCLUDE %FPCVERSION%}", ""},
+        {"{$IFDEF unix}", ""},
+        {"{$IMPLICITEXCEPTIONS OFF}", ""},
+        {"{$INLINE ON}", ""},
+        {"{ $I defs.inc}", ""},
+        {"{$I }", ""},
+        {"{$I 'unclosed}", ""},
+    };
+    for (const Case& c : cases) {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        const bool found = FindIncludeName(c.text, c.text[0] == '{' ? 0 : 0, start, end);
+        EXPECT_EQ(found, !c.name.empty()) << c.text;
+        if (found) {
+            EXPECT_EQ(c.text.substr(start, end - start), c.name) << c.text;
+        }
+    }
+}
+
+TEST(LinkFinder, ReadsTheHeadingUsesClausesAndIncludesAsTheCompilerDoes) {
+    const std::string source =
+        "{ unit Fake; uses InComment; }\n"
+        "// uses InLineComment;\n"
+        "Unit My.Dotted;\n"
+        "{$mode objfpc}{$I defs.inc}\n"
+        "Interface\n"
+        "USES SysUtils, {$ifdef unix} BaseUnix, {$endif}\n"
+        "  Local in 'sub\\local.pas', System.Classes;\n"
+        "const S = 'uses InString;';\n"
+        "implementation\n"
+        "uses (*$I more.inc*) Circular;\n"
+        "procedure P; begin Writeln('{$I notadirective.inc}'); end;\n"
+        "end.\n";
+    const SourceFacts facts = FindFacts(source);
+    EXPECT_EQ(facts.heading, HeadingKind::Unit);
+    EXPECT_EQ(facts.name, "My.Dotted");
+    const std::vector<UsedName> uses = {{"SysUtils", 6, ""},
+                                        {"BaseUnix", 6, ""},
+                                        {"Local", 7, "sub\\local.pas"},
+                                        {"System.Classes", 7, ""},
+                                        {"Circular", 10, ""}};
+    EXPECT_EQ(facts.uses, uses);
+    const std::vector<IncludeName> includes = {{"defs.inc", 4}, {"more.inc", 10}};
+    EXPECT_EQ(facts.includes, includes);
+}
+
+TEST(LinkFinder, KnowsEveryKindOfHeadingAndNoneWhereCodeComesFirst) {
+    struct Case {
+        std::string_view source;
+        HeadingKind heading;
+        std::string_view name;
+        std::size_t uses;
+    };
+    const Case cases[] = {
+        {"program Hello(input, output);\nuses Crt;\nbegin end.\n", HeadingKind::Program, "Hello",
+         1},
+        {"library Lib;\nuses A, B;\nexports X;\nend.\n", HeadingKind::Library, "Lib", 2},
+        {"package Pkg;\nrequires rtl, vcl;\ncontains U1 in 'u1.pas';\nend.\n", HeadingKind::Package,
+         "Pkg", 3},
+        // In a unit, "contains" and "requires" are plain identifiers.
+        {"unit U;\ninterface\nvar requires: Integer;\nimplementation\nend.\n", HeadingKind::Unit,
+         "U", 0},
+        {"procedure P;\nbegin\nend;\nunit NotAHeading;\n", HeadingKind::None, "", 0},
+        {"uses Windows;\nbegin end.\n", HeadingKind::None, "", 1},
+        {"", HeadingKind::None, "", 0},
+    };
+    for (const Case& c : cases) {
+        const SourceFacts facts = FindFacts(c.source);
+        EXPECT_EQ(facts.heading, c.heading) << c.source;
+        EXPECT_EQ(facts.name, c.name) << c.source;
+        EXPECT_EQ(facts.uses.size(), c.uses) << c.source;
+    }
+}
+
+// The outline of source as "name kind line" entries.
+std::vector<std::string> OutlineText(std::string_view source) {
+    LinkFinder finder;
+    SourceReader reader = MakeTextReader(source);
+    HighlightState state;
+    std::string out;
+    std::string_view line;
+    while (ReadLine(reader, line) == LineStatus::Line) {
+        ConvertLineWith(line, state, out, kClassMarkup, finder);
+    }
+    std::vector<std::string> entries;
+    for (const OutlineEntry& entry : OutlineOf(finder)) {
+        entries.push_back(entry.name + " " + std::string(entry.kind) + " " +
+                          std::to_string(entry.line));
+    }
+    return entries;
+}
+
+TEST(LinkFinder, OutlinesTypesAndRoutinesEachOnceLinkingToTheirImplementation) {
+    const std::string source =
+        "unit Shapes;\n"                                                     // 1
+        "interface\n"                                                        // 2
+        "type\n"                                                             // 3
+        "  TShape = class(TObject)\n"                                        // 4
+        "    procedure Draw; virtual; abstract;\n"                           // 5
+        "    function Area: Double;\n"                                       // 6
+        "    class function Make: TShape;\n"                                 // 7
+        "  end;\n"                                                           // 8
+        "  TPoint = packed record X, Y: Integer; end;\n"                     // 9
+        "  TNode = record Next: ^TNode; Inner: record A: Byte; end; end;\n"  // 10
+        "  EShape = class(Exception);\n"                                     // 11
+        "  TLater = class;\n"                                                // 12
+        "  TShapeClass = class of TShape;\n"                                 // 13
+        "  TNotify = procedure(Sender: TObject) of object;\n"                // 14
+        "  IShape = interface ['{00000000-0000-0000-0000-000000000000}'] procedure X; end;\n"
+        "  TList<T> = class procedure Add(const Item: T); end;\n"  // 16
+        "function Make(Kind: Integer): TShape;\n"                  // 17
+        "operator + (const A, B: TPoint) R: TPoint;\n"             // 18
+        "implementation\n"                                         // 19
+        "procedure Helper; forward;\n"                             // 20
+        "function TShape.Area: Double; begin Result := 0; end;\n"  // 21
+        "class function TShape.Make: TShape; begin end;\n"         // 22
+        "procedure TList<T>.Add(const Item: T); begin end;\n"      // 23
+        "function Make(Kind: Integer): TShape;\n"                  // 24
+        "var Callback: procedure;\n"                               // 25
+        "begin Helper; end;\n"                                     // 26
+        "operator + (const A, B: TPoint) R: TPoint; begin end;\n"  // 27
+        "procedure Helper; begin end;\n"                           // 28
+        "end.\n";
+    const std::vector<std::string> expected = {
+        "TShape class 4",          "TPoint record 9",         "TNode record 10",
+        "EShape class 11",         "IShape interface 15",     "TList<T> class 16",
+        "TShape.Area function 21", "TShape.Make function 22", "TList<T>.Add procedure 23",
+        "Make function 24",        "+ operator 27",           "Helper procedure 28",
+    };
+    EXPECT_EQ(OutlineText(source), expected);
+}
+
+TEST(LinkFinder, ADeclarationWithoutImplementationLinksToItself) {
+    const std::string source =
+        "unit Api;\ninterface\nprocedure External1; external 'lib';\n"
+        "procedure Implemented;\nimplementation\n{$I api.inc}\nend.\n";
+    EXPECT_EQ(OutlineText(source),
+              (std::vector<std::string>{"External1 procedure 3", "Implemented procedure 4"}));
+}
+
+// The listing of source with links given for its uses names and includes.
+std::string Linked(std::string_view source, const PageLinks& links) {
+    LinkFinder finder{.links = &links};
+    SourceReader reader = MakeTextReader(source);
+    HighlightState state;
+    std::string out;
+    std::string_view line;
+    while (ReadLine(reader, line) == LineStatus::Line) {
+        ConvertLineWith(line, state, out, kClassMarkup, finder);
+        out += '\n';
+    }
+    return out;
+}
+
+TEST(LinkFinder, WritesLinksAroundTheNamesOnlyAndChangesNothingElse) {
+    const std::string source =
+        "unit U;\n"
+        "uses A, B in 'b.pas', C;\n"
+        "{$I x&y.inc}(*$I two.inc*)\n"
+        "{$I 'with blank.inc'} {$I three.inc}\n";
+    const PageLinks links{{"a.pas.html", "", "c.pas.html"},
+                          {"x%26y.inc.html", "two.inc.html", "w.html"}};
+    const std::string linked = Linked(source, links);
+    EXPECT_NE(linked.find("<a href=\"a.pas.html\">A</a>, B <span class=\"k\">in</span>"),
+              std::string::npos)
+        << linked;
+    EXPECT_NE(linked.find("<a href=\"c.pas.html\">C</a>;"), std::string::npos) << linked;
+    EXPECT_NE(linked.find("{$I <a href=\"x%26y.inc.html\">x&amp;y.inc</a>}</span>"),
+              std::string::npos)
+        << linked;
+    EXPECT_NE(linked.find("(*$I <a href=\"two.inc.html\">two.inc</a>*)</span>"), std::string::npos)
+        << linked;
+    EXPECT_NE(linked.find("{$I '<a href=\"w.html\">with blank.inc</a>'}"), std::string::npos)
+        << linked;
+    // No href for the fourth include: it stays plain.
+    EXPECT_NE(linked.find("{$I three.inc}"), std::string::npos) << linked;
+
+    // Without links the converter writes exactly what it writes for any page.
+    std::string plain;
+    {
+        SourceReader reader = MakeTextReader(source);
+        HighlightState state;
+        std::string_view line;
+        while (ReadLine(reader, line) == LineStatus::Line) {
+            ConvertLine(line, state, plain, kClassMarkup);
+            plain += '\n';
+        }
+    }
+    EXPECT_EQ(Linked(source, PageLinks{}), plain);
+    std::string stripped;
+    for (std::size_t i = 0; i < linked.size();) {
+        if (linked.compare(i, 3, "<a ") == 0 || linked.compare(i, 4, "</a>") == 0) {
+            i = linked.find('>', i) + 1;
+        } else {
+            stripped += linked[i++];
+        }
+    }
+    EXPECT_EQ(stripped, plain);
+}
+
+}  // namespace
+}  // namespace codeglow::site
