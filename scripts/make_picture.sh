@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders the pictures shown in the README with headless Chromium: the bundled example's
-# page (docs/example-page.png), and a page and an index of a site made by codeglow-site
-# from Debian's Free Pascal JSON sources (docs/site-page.png, docs/site-index.png; needs
-# fpc-source-3.2.2). Needs Debian's chromium (or CHROMIUM=/path/to/browser).
+# page (docs/example-page.png), and a page, an index and the unit index of a site made by
+# codeglow-site from Debian's Free Pascal sources (docs/site-page.png, docs/site-index.png,
+# docs/site-units.png; needs fpc-source-3.2.2). Needs Debian's chromium (or CHROMIUM=/path/to/browser).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,9 +33,10 @@ shoot "file://$work/Shapes.htm" docs/example-page.png 860 1160
 
 json=$(dpkg -L fpc-source-3.2.2 2>/dev/null | grep -m1 '/packages/fcl-json$' || true)
 if [ -n "$json" ] && [ -x build/codeglow-site ]; then
-  ./build/codeglow-site --quiet "$json" "$work/site"
-  shoot "file://$work/site/src/fpjson.pp.html" docs/site-page.png 1000 760
-  shoot "file://$work/site/src/index.html" docs/site-index.png 1000 560
+  ./build/codeglow-site --quiet "$(dirname "$(dirname "$json")")" "$work/site"
+  shoot "file://$work/site/packages/fcl-json/src/jsonparser.pp.html" docs/site-page.png 1280 760
+  shoot "file://$work/site/packages/fcl-json/src/index.html" docs/site-index.png 1000 560
+  shoot "file://$work/site/units.html" docs/site-units.png 1000 560
 else
   echo "make_picture.sh: no fpc-source-3.2.2 or no codeglow-site; site pictures left as they are" >&2
 fi

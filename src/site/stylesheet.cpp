@@ -105,6 +105,11 @@ table.files th, table.files td { padding: 0.15rem 0.75rem; text-align: left; }
 table.files td.number, table.files th.number { text-align: right; font-variant-numeric: tabular-nums; }
 table.files tr:nth-child(even) td { background: color-mix(in srgb, var(--rule) 35%, transparent); }
 table.files .failed { color: #c00; }
+table.units { width: 100%; }
+table.units th[scope="row"] { vertical-align: top; }
+table.units .total { font-weight: normal; font-size: 0.85rem; }
+table.units td { overflow-wrap: anywhere; }
+table.units td.number { white-space: nowrap; width: 1%; }
 )";
 
 }  // namespace codeglow::site

@@ -2,7 +2,9 @@
 // sees: the page is read as UTF-8; the text of pre.listing equals the source decoded in the
 // encoding the page names; the gutter has one number per line, each with its id, on the
 // same rows as the listing; keywords, comments and strings carry their classes; clicking a
-// number links to its line.
+// number links to its line; the outline stands beside the listing and each of its entries
+// names a line of the page; a click on a uses name opens the page of that unit, and the
+// unit index's "used by" link opens the list of users on the unit's page.
 //
 //   node check_site.mjs --site DIR [--source TOP] [--pages 200]
 //
@@ -113,13 +115,45 @@ function checkSeen(seen) {
   return problems;
 }
 
+// A reader follows links: from the unit index to a unit's page and its list of users, and
+// from a uses name in that list's first user to the unit again.
+async function followLinks(tab, site) {
+  const problems = [];
+  const units = pathToFileURL(path.join(path.resolve(site), "units.html")).href;
+  await tab.goto(units);
+  const usedBy = tab.locator('table.units a[href$="#used-by"]').first();
+  const unitPage = (await usedBy.getAttribute("href")).split("#")[0];
+  await usedBy.click();
+  const opened = await tab.evaluate(() => ({
+    page: location.pathname,
+    open: document.querySelector("details.used-by")?.open ?? false,
+    visible: (document.getElementById("used-by")?.getBoundingClientRect().height ?? 0) > 0,
+    firstUser: document.querySelector("#used-by a")?.href ?? null,
+  }));
+  if (!opened.page.endsWith(unitPage)) problems.push(`units.html: used by opened ${opened.page}`);
+  if (!opened.open || !opened.visible) problems.push(`${unitPage}: the list of users is not shown`);
+  if (!opened.firstUser) return [...problems, `${unitPage}: no users listed`];
+  await tab.goto(opened.firstUser);
+  const name = decodeURIComponent(unitPage).split("/").pop().replace(/\.html$/, "");
+  const link = tab.locator("pre.listing a[href]");
+  const hrefs = await tab.$$eval("pre.listing a[href]", (as) => as.map((a) => a.href));
+  const back = hrefs.findIndex((href) => decodeURIComponent(href).endsWith(`/${name}.html`));
+  if (back < 0) return [...problems, `${opened.firstUser}: no link back to ${name}`];
+  await link.nth(back).click();
+  const arrived = await tab.evaluate(() => decodeURIComponent(location.pathname));
+  if (!arrived.endsWith(`/${name}.html`)) problems.push(`a click on a uses name opened ${arrived}`);
+  console.log(`followed: units.html, used by on ${decodeURIComponent(unitPage)}, ` +
+    `${decodeURIComponent(new URL(opened.firstUser).pathname).split("/").pop()}, back by its uses name`);
+  return problems;
+}
+
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   const browser = await launchChromium();
   const { files, utf8 } = sample(options.source, options.pages);
   const failures = [];
   const encodings = new Map();
-  const totals = { keywords: 0, comments: 0, strings: 0 };
+  const totals = { keywords: 0, comments: 0, strings: 0, links: 0, outline: 0 };
 
   async function checkPage(tab, file) {
     const url = pathToFileURL(path.join(path.resolve(options.site), `${file}.html`)).href;
@@ -149,12 +183,24 @@ async function main() {
         keywords: texts("span.k"),
         comments: texts("span.c"),
         strings: texts("span.s"),
+        links: listing.querySelectorAll("a[href]").length,
+        outline: [...document.querySelectorAll("nav.outline a")].map((a) => a.getAttribute("href")),
+        outlineBeside: (() => {
+          const nav = document.querySelector("nav.outline");
+          return !nav || nav.getBoundingClientRect().left >= listing.getBoundingClientRect().right - 1;
+        })(),
+        outlineMissing: [...document.querySelectorAll("nav.outline a")]
+          .filter((a) => !document.getElementById(a.getAttribute("href").slice(1))).length,
       };
     }, Buffer.from(bytes).toString("base64"));
     encodings.set(seen.encoding, (encodings.get(seen.encoding) || 0) + 1);
     totals.keywords += seen.keywords.length;
     totals.comments += seen.comments.length;
     totals.strings += seen.strings.length;
+    totals.links += seen.links;
+    totals.outline += seen.outline.length;
+    if (seen.outlineMissing) failures.push(`${file}: ${seen.outlineMissing} outline entries name no line`);
+    if (!seen.outlineBeside) failures.push(`${file}: the outline is not beside the listing`);
     for (const problem of checkSeen(seen)) failures.push(`${file}: ${problem}`);
   }
 
@@ -167,6 +213,7 @@ async function main() {
     await tab.click("#L3");
     const hash = await tab.evaluate(() => location.hash);
     if (hash !== "#L3") failures.push(`${first}: clicking line 3 gave ${hash}`);
+    failures.push(...await followLinks(tab, options.site));
   } finally {
     await browser.close();
   }
@@ -175,7 +222,7 @@ async function main() {
     "source with characters beyond ASCII; read as: " +
     [...encodings].map(([name, n]) => `${name} ${n}`).join(", "));
   console.log(`elements seen: ${totals.keywords} keywords, ${totals.comments} comments, ` +
-    `${totals.strings} strings`);
+    `${totals.strings} strings, ${totals.links} links in listings, ${totals.outline} outline entries`);
   finish(failures, totals);
 }
 

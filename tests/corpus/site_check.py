@@ -10,7 +10,10 @@
       one of the converter's tags and every "&" one of its references, and the listing with
       tags removed and references decoded equals the source's lines joined by LF. Every href
       of every page and index names a file of the site, and an existing id where it has a
-      "#".
+      "#". The links in the listings (uses names and include files) are counted against
+      what units.html says was linked, and a sample of them is checked against the sources:
+      a uses name's target is headed by that unit (or named by its "in" path, or by its file
+      name), an include's target is the file the directive names.
 
 Exit status 77 (skipped) when the corpus is not installed, unless CI=true.
 """
@@ -30,7 +33,14 @@ SUFFIXES = (".pas", ".pp", ".p", ".inc", ".lpr", ".dpr", ".dpk")
 SKIPPED = 77
 
 LISTING = re.compile(r'<pre class="listing">\n(.*?)</pre></main>', re.S)
-TAGS = re.compile(r'<span class="[kcsa]">|</span>')
+TAGS = re.compile(r'<span class="[kcsa]">|</span>|<a href="[^"<>]*">|</a>')
+ANCHOR = re.compile(r'<a href="([^"]*)">(.*?)</a>', re.S)
+INCLUDE_BEFORE = re.compile(r"(?:\{|\(\*)\$(?:i|include)\s+'?$", re.I)
+IN_PATH_AFTER = re.compile(r"\s+in\s+'([^']*)'", re.I)
+COUNT = re.compile(r'<span class="(uses|includes)-(linked|plain)">([\d,]+)</span>')
+COMMENTS = re.compile(r"\{.*?\}|\(\*.*?\*\)|//[^\n]*", re.S)
+HEADING = re.compile(r"\s*(?:unit|program|library|package)\s+([\w.&]+)", re.I)
+SAMPLE = 150
 REFERENCE = re.compile(r"&(?:lt|gt|amp);")
 ENCODING = re.compile(r'<meta name="source-encoding" content="([^"]*)">')
 # Only attributes of real tags: the listing writes every "<" of the source as "&lt;", so
@@ -89,27 +99,112 @@ def check_page(args):
         with open(page_path, encoding="utf-8") as page_file:
             page = page_file.read()
     except (OSError, UnicodeDecodeError) as error:
-        return f"{relative}: page not readable as UTF-8: {error}", 0
+        return f"{relative}: page not readable as UTF-8: {error}", 0, []
     said = ENCODING.search(page)
     if not said or said.group(1) != encoding:
-        return f"{relative}: says {said and said.group(1)}, read as {encoding}", 0
+        return f"{relative}: says {said and said.group(1)}, read as {encoding}", 0, []
     listing = LISTING.search(page)
     if not listing:
-        return f"{relative}: no listing", 0
+        return f"{relative}: no listing", 0, []
     text = TAGS.sub("", listing.group(1))
     stray = text.find("<")
     if stray >= 0:
-        return f"{relative}: a < that begins no tag: {text[stray:stray + 30]!r}", 0
+        return f"{relative}: a < that begins no tag: {text[stray:stray + 30]!r}", 0, []
     for ampersand in re.finditer("&", text):
         if not REFERENCE.match(text, ampersand.start()):
-            return f"{relative}: an & that begins no reference", 0
+            return f"{relative}: an & that begins no reference", 0, []
     shown = html.unescape(text)
     if shown != expected:
         at = next((i for i, (a, b) in enumerate(zip(shown, expected)) if a != b),
                   min(len(shown), len(expected)))
         return (f"{relative}: listing differs at {at}: shown {shown[at:at + 30]!r}, "
-                f"source {expected[at:at + 30]!r}"), 0
-    return None, expected.count("\n") + 1 if expected else 0
+                f"source {expected[at:at + 30]!r}"), 0, []
+    return None, expected.count("\n") + 1 if expected else 0, listing_links(relative,
+                                                                             listing.group(1))
+
+
+def shown_text(markup):
+    return html.unescape(TAGS.sub("", markup))
+
+
+def listing_links(relative, listing):
+    """The links of a listing as (kind, name, target source, "in" path or None)."""
+    links = []
+    directory = os.path.dirname(relative)
+    for anchor in ANCHOR.finditer(listing):
+        target = os.path.normpath(os.path.join(directory, urllib.parse.unquote(anchor.group(1))))
+        target = target[:-len(".html")] if target.endswith(".html") else target
+        name = shown_text(anchor.group(2))
+        before = shown_text(listing[max(0, anchor.start() - 200):anchor.start()])
+        if INCLUDE_BEFORE.search(before):
+            links.append(("include", name, target, None))
+            continue
+        after = IN_PATH_AFTER.match(shown_text(listing[anchor.end():anchor.end() + 400]))
+        links.append(("uses", name, target, after.group(1) if after else None))
+    return links
+
+
+def heading_of(top, relative):
+    with open(os.path.join(top, relative), "rb") as source:
+        text = source.read().decode("utf-8", errors="replace")
+    found = HEADING.match(COMMENTS.sub(" ", text))
+    return found.group(1) if found else None
+
+
+def stem(path):
+    return os.path.splitext(os.path.basename(path))[0].lower()
+
+
+def link_problem(top, link):
+    """Why a link does not reach what it names, or None."""
+    kind, name, target, in_path = link
+    if kind == "include":
+        wanted = os.path.basename(name.replace("\\", "/")).lower()
+        actual = os.path.basename(target).lower()
+        if actual == wanted or ("." not in wanted and
+                                actual in (wanted + e for e in (".inc", ".pp", ".pas"))):
+            return None
+        return f"include {name!r} links to {target}"
+    if in_path is not None and \
+            os.path.basename(in_path.replace("\\", "/")).lower() == os.path.basename(target).lower():
+        return None
+    heading = heading_of(top, target)
+    if (heading or "").lower() == name.lower() or (heading is None and stem(target) == name.lower()):
+        return None
+    return f"uses {name!r} links to {target}, headed {heading!r}"
+
+
+def check_cross_reference(site, top, links):
+    """Problems of the links found in the listings, and what it printed."""
+    problems = []
+    with open(os.path.join(site, "units.html"), encoding="utf-8") as units_file:
+        said = {(kind, state): int(number.replace(",", ""))
+                for kind, state, number in COUNT.findall(units_file.read())}
+    found = {kind: sum(1 for link in links if link[0] == kind) for kind in ("uses", "include")}
+    print(f"uses names: {said.get(('uses', 'linked'))} linked, "
+          f"{said.get(('uses', 'plain'))} plain; include directives: "
+          f"{said.get(('includes', 'linked'))} linked, {said.get(('includes', 'plain'))} plain")
+    if found["uses"] != said.get(("uses", "linked")) or \
+            found["include"] != said.get(("includes", "linked")):
+        problems.append(f"the listings hold {found['uses']} uses links and {found['include']} "
+                        f"include links, units.html says {said}")
+    by_kind = {kind: [link for link in links if link[0] == kind] for kind in ("uses", "include")}
+    sample = []
+    for kind, kind_links in by_kind.items():
+        step = max(1, len(kind_links) // (SAMPLE // 2))
+        sample.extend(kind_links[::step][:SAMPLE // 2])
+    checked = 0
+    for link in sample:
+        problem = link_problem(top, link)
+        checked += 1
+        if problem:
+            problems.append(problem)
+    print(f"{checked} links checked against their targets "
+          f"({sum(1 for link in sample if link[0] == 'uses')} uses, "
+          f"{sum(1 for link in sample if link[0] == 'include')} include)")
+    if checked < 100:
+        problems.append(f"only {checked} links to check")
+    return problems
 
 
 def check_links(args):
@@ -174,10 +269,12 @@ def check(arguments, top, files):
     problems = []
     lines = 0
     encodings = {}
+    listing_links_found = []
     with concurrent.futures.ProcessPoolExecutor() as pool:
-        for (problem, count), relative in zip(
+        for (problem, count, found), relative in zip(
                 pool.map(check_page, [(top, site, f) for f in files], chunksize=64), files):
             lines += count
+            listing_links_found.extend(found)
             if problem:
                 problems.append(problem)
         pages = [os.path.join(d, f) for d, _, names in os.walk(site) for f in names
@@ -196,6 +293,7 @@ def check(arguments, top, files):
     print(f"{len(files)} pages read back, {lines} lines; encodings: " +
           ", ".join(f"{name} {n}" for name, n in sorted(encodings.items())))
     print(f"{len(pages)} pages and indexes, {links} links checked")
+    problems.extend(check_cross_reference(site, top, listing_links_found))
     for problem in problems[:20]:
         print(f"FAILED {problem}")
     if problems:
