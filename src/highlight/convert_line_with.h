@@ -21,9 +21,9 @@ inline bool HasAmpersand(std::string_view text) {
 
 /// Appends line[start, end), a word, with the keyword markup MarkKeyword gives it.
 /// lineHasAmpersand: whether the line holds an & at all.
-inline void AppendWord(std::string_view line, std::size_t start, std::size_t end,
-                       HighlightState& state, std::string& out, const Markup& markup,
-                       bool lineHasAmpersand) {
+template <class Out>
+void AppendWord(std::string_view line, std::size_t start, std::size_t end, HighlightState& state,
+                Out& out, const Markup& markup, bool lineHasAmpersand) {
     const std::string_view word(line.data() + start, end - start);
     const KeywordMarkup marked = MarkKeyword(word, state, markup);
     if (!marked.before.empty()) {
@@ -41,9 +41,10 @@ inline void AppendWord(std::string_view line, std::size_t start, std::size_t end
 
 /// ConvertLine with a hook riding on the scan (see token_hook.h): the same bytes as
 /// ConvertLine, plus whatever the hook adds around words and inside comments.
-template <class Hook>
-void ConvertLineWith(std::string_view line, HighlightState& state, std::string& out,
-                     const Markup& markup, Hook& hook) {
+/// Out is std::string, or NullOutput for a scan that only feeds its hook.
+template <class Hook, class Out>
+void ConvertLineWith(std::string_view line, HighlightState& state, Out& out, const Markup& markup,
+                     Hook& hook) {
     std::size_t pos = 0;
     const bool hasAmpersand = HasAmpersand(line);
     while (pos < line.size()) {

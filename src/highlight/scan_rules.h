@@ -14,6 +14,21 @@
 #include "codeglow/highlight_state.h"
 #include "codeglow/markup.h"
 
+namespace codeglow {
+
+/// An output that keeps nothing: a scan that only wants to know what the tokens are (what a
+/// hook hears) writes into it, and the compiler drops every append.
+struct NullOutput {
+    NullOutput& operator+=(char) { return *this; }
+    NullOutput& operator+=(std::string_view) { return *this; }
+    NullOutput& append(const char*, std::size_t) { return *this; }
+};
+
+inline void AppendCharReference(NullOutput&, char, std::string_view, const Markup&) {}
+inline void AppendEscaped(NullOutput&, std::string_view, std::size_t, std::size_t, const Markup&) {}
+
+}  // namespace codeglow
+
 namespace codeglow::scan_rules {
 
 inline constexpr std::string_view kDelimiters = " ,;:()[]{}*/-+<>=|\\'\"";
@@ -97,9 +112,9 @@ inline bool PairAt(std::string_view line, std::size_t i, char first, char second
 // Applies the rules for the byte at i, one that a plain copy would get wrong: the start or
 // end of a comment or string, a semicolon, or a byte needing a reference. Returns false,
 // having appended nothing, where a line comment starts.
-template <class Hook>
-bool ScanSpecialByte(std::string_view line, std::size_t i, std::string& prefix,
-                     HighlightState& state, const Markup& markup, Hook& hook) {
+template <class Hook, class Out>
+bool ScanSpecialByte(std::string_view line, std::size_t i, Out& prefix, HighlightState& state,
+                     const Markup& markup, Hook& hook) {
     const char c = line[i];
     const bool inCode = !state.inString && !InComment(state);
     switch (c) {

@@ -39,10 +39,10 @@ TokenEnd ScanToken(std::string_view line, std::size_t& pos, std::size_t scanEnd,
 
 /// ScanToken with a hook riding on it (see token_hook.h): the hook hears of semicolons,
 /// quotes and comment openings in code, and may add text at offsets it names.
-template <class Hook>
-TokenEnd ScanTokenWith(std::string_view line, std::size_t& pos, std::size_t scanEnd,
-                       std::string& prefix, HighlightState& state, const Markup& markup,
-                       std::string_view& word, Hook& hook) {
+template <class Hook, class Out = std::string>
+TokenEnd ScanTokenWith(std::string_view line, std::size_t& pos, std::size_t scanEnd, Out& prefix,
+                       HighlightState& state, const Markup& markup, std::string_view& word,
+                       Hook& hook) {
     using namespace scan_rules;
     word = {};
     std::size_t i = pos;

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <deque>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "codeglow/ascii_case.h"
+#include "site/parallel_for.h"
 #include "site/site_paths.h"
 
 namespace codeglow::site {
 
 namespace {
 
-constexpr std::uint32_t kNoSource = UINT32_MAX;
+constexpr std::uint32_t kNoSource = kNoTarget;
 
 // Splits a path at "/" and "\" into the parts that name something.
 std::vector<std::string_view> PartsOf(std::string_view path) {
@@ -87,7 +89,14 @@ struct Resolver {
     const std::vector<TreeSource>& sources;
     std::unordered_map<std::string, std::uint32_t> byPath{};               ///< lower case
     std::unordered_map<std::string, std::vector<std::uint32_t>> byName{};  ///< lower case
-    std::unordered_map<std::string, std::vector<std::uint32_t>> units{};   ///< lower case
+    std::unordered_map<std::string, std::uint32_t> unitOf{};  ///< lower case, into units
+    std::vector<UnitName> units{};                            ///< in the order first defined
+};
+
+// A use resolved: the source it reaches and the unit name it names, kNoSource for none.
+struct Use {
+    std::uint32_t target;
+    std::uint32_t unit;
 };
 
 // Of candidates, the one nearest the source from: in its directory, then sharing the
@@ -122,16 +131,18 @@ std::uint32_t FindPath(const Resolver& resolver, std::string_view directory,
     return found == resolver.byPath.end() ? kNoSource : found->second;
 }
 
-std::uint32_t ResolveUse(const Resolver& resolver, std::uint32_t from, const UsedName& used) {
+Use ResolveUse(const Resolver& resolver, std::uint32_t from, const UsedName& used) {
+    const auto found = resolver.unitOf.find(LowerAscii(used.name));
+    const std::uint32_t unit = found == resolver.unitOf.end() ? kNoSource : found->second;
     if (!used.inPath.empty()) {
         const std::uint32_t named =
             FindPath(resolver, DirectoryOf(resolver.sources[from].path), used.inPath);
         if (named != kNoSource) {
-            return named;
+            return {named, unit};
         }
     }
-    const auto found = resolver.units.find(LowerAscii(used.name));
-    return found == resolver.units.end() ? kNoSource : Nearest(resolver, from, found->second);
+    return {unit == kNoSource ? kNoSource : Nearest(resolver, from, resolver.units[unit].defined),
+            unit};
 }
 
 // The names an include directive may mean: itself, and without an extension also with
@@ -195,20 +206,31 @@ std::uint32_t ResolveInclude(const Resolver& resolver, std::uint32_t from, std::
     return kNoSource;
 }
 
+void Define(Resolver& resolver, std::string key, std::string_view name, std::uint32_t source) {
+    const auto [found, added] = resolver.unitOf.emplace(std::move(key), resolver.units.size());
+    if (added) {
+        resolver.units.push_back({std::string(name), {}, 0});
+    }
+    resolver.units[found->second].defined.push_back(source);
+}
+
 Resolver MakeResolver(const std::vector<TreeSource>& sources) {
     Resolver resolver{sources};
+    resolver.byPath.reserve(sources.size());
+    resolver.byName.reserve(sources.size());
     for (std::uint32_t i = 0; i < sources.size(); ++i) {
         const TreeSource& source = sources[i];
         if (source.facts == nullptr) {
             continue;
         }
-        resolver.byPath.emplace(LowerAscii(source.path), i);
-        resolver.byName[LowerAscii(NameOf(source.path))].push_back(i);
+        std::string path = LowerAscii(source.path);
+        resolver.byName[std::string(NameOf(path))].push_back(i);
+        resolver.byPath.emplace(std::move(path), i);
         const SourceFacts& facts = *source.facts;
         if (facts.heading != HeadingKind::None && !facts.name.empty()) {
-            resolver.units[LowerAscii(facts.name)].push_back(i);
+            Define(resolver, LowerAscii(facts.name), facts.name, i);
         } else if (facts.heading == HeadingKind::None && !IsIncludeFile(source.path)) {
-            resolver.units[LowerAscii(StemOf(source.path))].push_back(i);
+            Define(resolver, LowerAscii(StemOf(source.path)), StemOf(source.path), i);
         }
     }
     return resolver;
@@ -256,40 +278,22 @@ std::vector<std::vector<std::uint32_t>> ResolveIncludes(const Resolver& resolver
     return targets;
 }
 
-std::vector<UnitName> UnitIndexOf(const Resolver& resolver) {
-    const std::vector<TreeSource>& sources = resolver.sources;
-    std::vector<UnitName> units;
-    std::unordered_map<std::string, std::size_t> indexOf;
-    for (const auto& [key, defined] : resolver.units) {
-        const SourceFacts& facts = *sources[defined.front()].facts;
-        std::string name = facts.name.empty() || LowerAscii(facts.name) != key
-                               ? std::string(StemOf(sources[defined.front()].path))
-                               : facts.name;
-        units.push_back({std::move(name), defined, 0});
-    }
-    std::sort(units.begin(), units.end(), [](const UnitName& a, const UnitName& b) {
-        const std::string keyA = LowerAscii(a.name);
-        const std::string keyB = LowerAscii(b.name);
-        return keyA != keyB ? keyA < keyB : a.name < b.name;
-    });
+// The units A to Z, compared without regard to case.
+std::vector<UnitName> SortedUnits(std::vector<UnitName> units) {
+    std::vector<std::pair<std::string, std::size_t>> order;
+    order.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
-        indexOf.emplace(LowerAscii(units[i].name), i);
+        order.emplace_back(LowerAscii(units[i].name), i);
     }
-    std::unordered_set<std::string> named;
-    for (const TreeSource& source : sources) {
-        if (source.facts == nullptr) {
-            continue;
-        }
-        named.clear();
-        for (const UsedName& used : source.facts->uses) {
-            std::string key = LowerAscii(used.name);
-            if (const auto found = indexOf.find(key);
-                found != indexOf.end() && named.insert(std::move(key)).second) {
-                ++units[found->second].users;
-            }
-        }
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : units[a.second].name < units[b.second].name;
+    });
+    std::vector<UnitName> sorted;
+    sorted.reserve(units.size());
+    for (const auto& [key, i] : order) {
+        sorted.push_back(std::move(units[i]));
     }
-    return units;
+    return sorted;
 }
 
 }  // namespace
@@ -300,43 +304,75 @@ std::string PageHref(std::string_view from, std::string_view to) {
     return href;
 }
 
-CrossReference ResolveTree(const std::vector<TreeSource>& sources) {
-    const Resolver resolver = MakeResolver(sources);
+PageLinks LinksOf(const std::vector<TreeSource>& sources, const CrossReference& reference,
+                  std::size_t index) {
+    PageLinks links;
+    const std::string_view from = sources[index].path;
+    const auto hrefs = [&](const std::vector<std::uint32_t>& targets,
+                           std::vector<std::string>& out) {
+        out.reserve(targets.size());
+        for (const std::uint32_t target : targets) {
+            out.push_back(target == kNoTarget ? std::string()
+                                              : PageHref(from, sources[target].path));
+        }
+    };
+    hrefs(reference.targets[index].uses, links.uses);
+    hrefs(reference.targets[index].includes, links.includes);
+    return links;
+}
+
+CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs) {
+    Resolver resolver = MakeResolver(sources);
     CrossReference reference;
-    reference.links.resize(sources.size());
     reference.usedBy.resize(sources.size());
-    const std::vector<std::vector<std::uint32_t>> includeTargets = ResolveIncludes(resolver);
+    reference.targets = std::vector<SourceTargets>(sources.size());
+    // Includes are followed from unit to include file, one after another, while the uses of
+    // every source are resolved on the other threads.
+    std::vector<std::vector<std::uint32_t>> includeTargets;
+    std::thread includes([&] { includeTargets = ResolveIncludes(resolver); });
+    std::vector<std::vector<std::uint32_t>> unitsNamed(sources.size());
+    ParallelFor(sources.size(), std::max(1u, jobs - 1), [&](std::size_t from) {
+        if (sources[from].facts == nullptr) {
+            return;
+        }
+        for (const UsedName& used : sources[from].facts->uses) {
+            const Use use = ResolveUse(resolver, static_cast<std::uint32_t>(from), used);
+            reference.targets[from].uses.push_back(use.target);
+            unitsNamed[from].push_back(use.unit);
+        }
+    });
+    includes.join();
+    std::vector<std::uint32_t> lastUser(resolver.units.size(), kNoSource);
     for (std::uint32_t from = 0; from < sources.size(); ++from) {
         if (sources[from].facts == nullptr) {
             continue;
         }
-        const SourceFacts& facts = *sources[from].facts;
-        PageLinks& links = reference.links[from];
-        for (const UsedName& used : facts.uses) {
-            const std::uint32_t target = ResolveUse(resolver, from, used);
+        SourceTargets& targets = reference.targets[from];
+        const std::vector<UsedName>& uses = sources[from].facts->uses;
+        for (std::size_t k = 0; k < uses.size(); ++k) {
+            if (const std::uint32_t unit = unitsNamed[from][k];
+                unit != kNoSource && lastUser[unit] != from) {
+                lastUser[unit] = from;
+                ++resolver.units[unit].users;
+            }
+            const std::uint32_t target = targets.uses[k];
             if (target == kNoSource) {
-                links.uses.emplace_back();
                 ++reference.counts.usesPlain;
                 continue;
             }
-            links.uses.push_back(PageHref(sources[from].path, sources[target].path));
             ++reference.counts.usesLinked;
             std::vector<UnitUser>& users = reference.usedBy[target];
             if (users.empty() || users.back().source != from) {
-                users.push_back({from, used.line});
+                users.push_back({from, uses[k].line});
             }
         }
-        for (const std::uint32_t target : includeTargets[from]) {
-            if (target == kNoSource) {
-                links.includes.emplace_back();
-                ++reference.counts.includesPlain;
-            } else {
-                links.includes.push_back(PageHref(sources[from].path, sources[target].path));
-                ++reference.counts.includesLinked;
-            }
+        targets.includes = std::move(includeTargets[from]);
+        for (const std::uint32_t target : targets.includes) {
+            ++(target == kNoSource ? reference.counts.includesPlain
+                                   : reference.counts.includesLinked);
         }
     }
-    reference.units = UnitIndexOf(resolver);
+    reference.units = SortedUnits(std::move(resolver.units));
     return reference;
 }
 

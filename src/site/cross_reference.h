@@ -37,9 +37,18 @@ struct LinkCounts {
     std::uint64_t includesPlain = 0;
 };
 
+/// The sources one source's names reach, in the order of its facts; kNoTarget where a name
+/// reaches nothing.
+struct SourceTargets {
+    std::vector<std::uint32_t> uses{};
+    std::vector<std::uint32_t> includes{};
+};
+
+inline constexpr std::uint32_t kNoTarget = UINT32_MAX;
+
 /// Where every source's names link to, and who uses what.
 struct CrossReference {
-    std::vector<PageLinks> links{};               ///< per source, hrefs from its page
+    std::vector<SourceTargets> targets{};         ///< per source
     std::vector<std::vector<UnitUser>> usedBy{};  ///< per source, the files whose links reach it
     std::vector<UnitName> units{};                ///< A to Z
     LinkCounts counts{};
@@ -52,10 +61,15 @@ struct CrossReference {
 /// common directory, then the first in tree order. "uses X in 'path'" names its file; an
 /// include is looked for beside the including file, then beside the unit being compiled,
 /// then anywhere in the tree by nearness; a name without extension also tries .inc, .pp
-/// and .pas. Names, also in paths, are compared without regard to case.
-CrossReference ResolveTree(const std::vector<TreeSource>& sources);
+/// and .pas. Names, also in paths, are compared without regard to case. Runs on up to jobs
+/// threads.
+CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs = 1);
 
 /// The href from the page of the source at path from to the page of the source at to.
 std::string PageHref(std::string_view from, std::string_view to);
+
+/// The hrefs the page of source index links its names to.
+PageLinks LinksOf(const std::vector<TreeSource>& sources, const CrossReference& reference,
+                  std::size_t index);
 
 }  // namespace codeglow::site

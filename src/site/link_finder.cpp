@@ -1,6 +1,7 @@
 #include "site/link_finder.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "codeglow/ascii_case.h"
@@ -301,14 +302,7 @@ bool FindIncludeName(std::string_view text, std::size_t at, std::size_t& start, 
     return end > start && text[start] != '%';
 }
 
-void LinkFinder::CodeSemicolon() {
-    inUses = false;
-    inPathNext = false;
-    readingPath = false;
-    headingNameNext = false;
-}
-
-void LinkFinder::CodeQuote(std::string_view text, std::size_t at, bool opens) {
+void LinkFinder::FollowQuote(std::string_view text, std::size_t at, bool opens) {
     if (opens && inUses && inPathNext && !facts.uses.empty()) {
         quoteStart = at + 1;
         readingPath = true;
@@ -334,7 +328,7 @@ void LinkFinder::CommentOpens(std::string_view text, std::size_t at) {
     }
 }
 
-void LinkFinder::Cut(std::string& out) {
+void LinkFinder::CutInto(std::string& out) {
     if (!anchorOpen) {
         out += "<a href=\"";
         out += cutHref;
@@ -348,11 +342,31 @@ void LinkFinder::Cut(std::string& out) {
     cut = kNone;
 }
 
-bool LinkFinder::WordOpens(std::string_view text, std::size_t start, std::size_t end,
-                           const HighlightState& state, std::string& out) {
-    if (state.inString || state.inAsm) {
+bool LinkFinder::MayMatter(std::string_view word) {
+    // For each first letter, the lengths of the words the finder looks for outside a
+    // uses clause (bit n: n letters long).
+    static constexpr auto kLengths = [] {
+        std::array<std::uint16_t, 26> lengths{};
+        const std::string_view words[] = {
+            "class",      "record",   "object",         "interface", "dispinterface", "packed",
+            "end",        "forward",  "implementation", "procedure", "function",      "constructor",
+            "destructor", "operator", "uses",           "contains",  "requires"};
+        for (std::string_view word : words) {
+            lengths[static_cast<std::size_t>(word[0] - 'a')] |=
+                static_cast<std::uint16_t>(1u << word.size());
+        }
+        return lengths;
+    }();
+    if (word.size() > 15) {
         return false;
     }
+    const char first = LowerAsciiChar(word[0]);
+    return first >= 'a' && first <= 'z' &&
+           (kLengths[static_cast<std::size_t>(first - 'a')] >> word.size() & 1u) != 0;
+}
+
+bool LinkFinder::FollowWord(std::string_view text, std::size_t start, std::size_t end,
+                            std::string* out) {
     const std::string_view word = text.substr(start, end - start);
     if (!headingSeen) {
         if (headingNameNext) {
@@ -378,7 +392,8 @@ bool LinkFinder::WordOpens(std::string_view text, std::size_t start, std::size_t
         }
         facts.uses.push_back({std::string(word), line, {}});
         inPathNext = false;
-        return OpenLink(links == nullptr ? nullptr : &links->uses, facts.uses.size() - 1, out);
+        return out != nullptr &&
+               OpenLink(links == nullptr ? nullptr : &links->uses, facts.uses.size() - 1, *out);
     }
     if (Is(word, "uses") ||
         (facts.heading == HeadingKind::Package && (Is(word, "contains") || Is(word, "requires")))) {
@@ -389,30 +404,14 @@ bool LinkFinder::WordOpens(std::string_view text, std::size_t start, std::size_t
     return false;
 }
 
-void LinkFinder::WordCloses(std::string& out) {
-    out += "</a>";
-}
-
-void LinkFinder::LineEnds(std::string& out) {
-    if (anchorOpen) {
-        out += "</a>";
-        anchorOpen = false;
-    }
-    cut = kNone;
-    cutEnd = kNone;
-    readingPath = false;
-    ++line;
-}
-
 SourceFacts FindFacts(std::string_view text) {
     LinkFinder finder;
     SourceReader reader = MakeTextReader(text);
     HighlightState state;
-    std::string scratch;
+    NullOutput nothing;
     std::string_view line;
     while (ReadLine(reader, line) == LineStatus::Line) {
-        scratch.clear();
-        ConvertLineWith(line, state, scratch, kClassMarkup, finder);
+        ConvertLineWith(line, state, nothing, kClassMarkup, finder);
     }
     return std::move(finder.facts);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "codeglow/highlight_state.h"
@@ -59,15 +60,63 @@ struct LinkFinder {
     std::string_view cutHref{};
     bool anchorOpen = false;
 
-    void CodeSemicolon();
-    void CodeQuote(std::string_view text, std::size_t at, bool opens);
+    void CodeSemicolon() {
+        inUses = false;
+        inPathNext = false;
+        readingPath = false;
+        headingNameNext = false;
+    }
+    void CodeQuote(std::string_view text, std::size_t at, bool opens) {
+        if (inUses || readingPath) {
+            FollowQuote(text, at, opens);
+        }
+    }
     void CommentOpens(std::string_view text, std::size_t at);
     std::size_t NextCut() const { return cut; }
-    void Cut(std::string& out);
+    // The output is a page's text, or NullOutput when only the facts are wanted; then no
+    // links are given and nothing is written.
+    template <class Out>
+    void Cut(Out& out) {
+        if constexpr (std::is_same_v<Out, std::string>) {
+            CutInto(out);
+        } else {
+            cut = std::string_view::npos;
+        }
+    }
+    /// Most words are none the finder looks for; they are passed over here, inline.
+    template <class Out>
     bool WordOpens(std::string_view text, std::size_t start, std::size_t end,
-                   const HighlightState& state, std::string& out);
-    void WordCloses(std::string& out);
-    void LineEnds(std::string& out);
+                   const HighlightState& state, Out& out) {
+        if (state.inString || state.inAsm ||
+            (headingSeen && !inUses && !MayMatter(text.substr(start, end - start)))) {
+            return false;
+        }
+        if constexpr (std::is_same_v<Out, std::string>) {
+            return FollowWord(text, start, end, &out);
+        } else {
+            return FollowWord(text, start, end, nullptr);
+        }
+    }
+    template <class Out>
+    void WordCloses(Out& out) {
+        out += "</a>";
+    }
+    template <class Out>
+    void LineEnds(Out& out) {
+        if (anchorOpen) {
+            out += "</a>";
+            anchorOpen = false;
+        }
+        cut = std::string_view::npos;
+        cutEnd = std::string_view::npos;
+        readingPath = false;
+        ++line;
+    }
+
+    void CutInto(std::string& out);
+    void FollowQuote(std::string_view text, std::size_t at, bool opens);
+    bool FollowWord(std::string_view text, std::size_t start, std::size_t end, std::string* out);
+    static bool MayMatter(std::string_view word);
 };
 
 /// The name an include directive at text[at] ("{" or "(*") names, as [start, end) in

@@ -312,7 +312,7 @@ struct Worker {
 // The memory the files being converted at once may take, so a tree of large files cannot
 // make the run large: a file waits until its share is free, and one larger than the whole
 // budget runs alone.
-constexpr std::uint64_t kMemoryBudget = 40ull << 20;
+constexpr std::uint64_t kMemoryBudget = 32ull << 20;
 constexpr std::size_t kKeptBuffer = 1 << 20;
 
 struct MemoryBudget {
@@ -411,12 +411,9 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     worker.page.file = platform::File{pending.descriptor};
     worker.page.text.clear();
     const std::size_t index = static_cast<std::size_t>(&file - run.files.data());
-    const PageFacts facts{run.siteName,
-                          file.source.path,
-                          file.source.size,
-                          file.encoding,
-                          &run.reference.links[index],
-                          UsersOf(run, index)};
+    const PageLinks links = LinksOf(run.tree, run.reference, index);
+    const PageFacts facts{run.siteName,  file.source.path, file.source.size,
+                          file.encoding, &links,           UsersOf(run, index)};
     errno = 0;
     if (WriteSitePage(text, file.lines, facts, worker.page) != platform::IoStatus::Ok) {
         const std::string why = errno == 0 ? "short write" : std::strerror(errno);
@@ -478,27 +475,31 @@ void GatherFacts(Run& run) {
                 [&](Worker& worker, SiteFile& file) { FindFactsOf(run, worker, file); });
 }
 
+// Takes a 64-bit value into a hash (FNV-1a over its bytes).
+void HashOn(std::uint64_t& hash, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 0x100000001b3ull;
+    }
+}
+
 // The hash of what a page shows from other sources: where its links go, who uses it.
-std::uint64_t LinkHashOf(const Run& run, std::size_t index) {
-    std::string key;
-    const PageLinks& links = run.reference.links[index];
-    for (const std::string& href : links.uses) {
-        key += href;
-        key += '\n';
+// pathHashes: the hash of each source's path, so that what counts is the path, which
+// stays when other sources come and go.
+std::uint64_t LinkHashOf(const Run& run, const std::vector<std::uint64_t>& pathHashes,
+                         std::size_t index) {
+    std::uint64_t hash = ContentHash("");
+    const SourceTargets& targets = run.reference.targets[index];
+    for (const std::vector<std::uint32_t>* list : {&targets.uses, &targets.includes}) {
+        for (const std::uint32_t target : *list) {
+            HashOn(hash, target == kNoTarget ? 0 : pathHashes[target]);
+        }
+        HashOn(hash, list->size());
     }
-    key += '\n';
-    for (const std::string& href : links.includes) {
-        key += href;
-        key += '\n';
-    }
-    key += '\n';
     for (const UnitUser& user : run.reference.usedBy[index]) {
-        key += run.files[user.source].source.path;
-        key += ' ';
-        key += std::to_string(user.line);
-        key += '\n';
+        HashOn(hash, pathHashes[user.source]);
+        HashOn(hash, user.line);
     }
-    return ContentHash(key);
+    return hash;
 }
 
 // Resolves the links of the whole tree; an unchanged page whose links or users changed is
@@ -509,10 +510,13 @@ void CrossReferenceTree(Run& run) {
         run.tree.push_back(
             {file.source.path, file.outcome == Outcome::Failed ? nullptr : &file.facts});
     }
-    run.reference = ResolveTree(run.tree);
+    run.reference = ResolveTree(run.tree, run.options.jobs);
+    std::vector<std::uint64_t> pathHashes(run.files.size());
+    ParallelFor(run.files.size(), run.options.jobs,
+                [&](std::size_t i) { pathHashes[i] = ContentHash(run.files[i].source.path); });
     ParallelFor(run.files.size(), run.options.jobs, [&](std::size_t i) {
         SiteFile& file = run.files[i];
-        file.linkHash = LinkHashOf(run, i);
+        file.linkHash = LinkHashOf(run, pathHashes, i);
         if (file.outcome == Outcome::Unchanged && file.linkHash != file.earlierLinkHash) {
             file.outcome = Outcome::ToWrite;
         }
@@ -600,15 +604,16 @@ std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run) {
     return written;
 }
 
+// True when the tree holds exactly the sources of a finished earlier run, each unchanged.
+bool SameSources(const Run& run, const std::vector<std::string>& gone) {
+    return gone.empty() && run.old.finished && run.old.options == run.optionsKey &&
+           run.failures == 0 &&
+           std::all_of(run.files.begin(), run.files.end(),
+                       [](const SiteFile& f) { return f.outcome == Outcome::Unchanged; });
+}
+
 bool NothingChanged(const Run& run, const std::vector<std::string>& gone) {
-    if (!gone.empty() || !run.old.finished || run.old.options != run.optionsKey ||
-        run.failures > 0 || run.listed.size() != run.old.files.size()) {
-        return false;
-    }
-    const bool allUnchanged =
-        std::all_of(run.files.begin(), run.files.end(),
-                    [](const SiteFile& f) { return f.outcome == Outcome::Unchanged; });
-    return allUnchanged &&
+    return SameSources(run, gone) && run.listed.size() == run.old.files.size() &&
            std::all_of(run.listed.begin(), run.listed.end(),
                        [&](const FileEntry& file) { return Exists(run, file.path); });
 }
@@ -685,12 +690,19 @@ int RunSite(const SiteOptions& options) {
     }
     // Links reach across the tree, so what every source says is known before a page is
     // written; nothing is written yet.
-    GatherFacts(run);
-    if (platform::BreakRequested()) {
-        platform::WriteToConsole("^C\n");
-        return kUserBreak;
+    // When every source is the one the earlier run saw, every link goes where it went.
+    if (SameSources(run, gone)) {
+        for (SiteFile& file : run.files) {
+            file.linkHash = file.earlierLinkHash;
+        }
+    } else {
+        GatherFacts(run);
+        if (platform::BreakRequested()) {
+            platform::WriteToConsole("^C\n");
+            return kUserBreak;
+        }
+        CrossReferenceTree(run);
     }
-    CrossReferenceTree(run);
 
     // The journal: before a file is written or removed the manifest lists it, so a run that
     // is stopped leaves no file of the site unlisted, and the next one finishes its work.
@@ -736,6 +748,9 @@ int RunSite(const SiteOptions& options) {
     // Indexes follow from the sources' pages alone: when every page is as it was, and every
     // file the manifest lists is there, the site is up to date.
     if (!NothingChanged(run, gone)) {
+        if (run.tree.empty() && !run.files.empty()) {
+            CrossReferenceTree(run);  // the unit index needs it
+        }
         const std::vector<FileEntry> written = WriteIndexesAndStylesheet(run);
         RemoveEmptyDirectories(run);
         SaveManifest(run, ManifestOf(run, written, false));

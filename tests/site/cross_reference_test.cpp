@@ -37,19 +37,9 @@ Resolved Resolve(const std::vector<Source>& sources) {
     return resolved;
 }
 
-// The source a link of the page at from reaches, from its href.
-std::string TargetOf(std::string_view from, const std::string& href) {
-    if (href.empty()) {
-        return "";
-    }
-    std::string path(href);
-    std::size_t depth = std::count(from.begin(), from.end(), '/');
-    for (std::size_t i = 0; i < depth; ++i) {
-        EXPECT_TRUE(path.starts_with("../")) << href;
-        path.erase(0, 3);
-    }
-    EXPECT_TRUE(path.ends_with(".html")) << href;
-    return path.substr(0, path.size() - 5);
+// The path of the source a link reaches, "" where it reaches none.
+std::string PathOf(const Resolved& resolved, std::uint32_t target) {
+    return target == kNoTarget ? "" : std::string(resolved.tree[target].path);
 }
 
 TEST(CrossReference, AUnitNameLinksToTheNearestDefinition) {
@@ -74,11 +64,15 @@ TEST(CrossReference, AUnitNameLinksToTheNearestDefinition) {
         {6, "rtl/win/system.pp"},    // its own directory before the one below it
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TargetOf(sources[c.from].path, resolved.reference.links[c.from].uses[0]),
-                  c.target)
+        EXPECT_EQ(PathOf(resolved, resolved.reference.targets[c.from].uses[0]), c.target)
             << sources[c.from].path;
     }
-    EXPECT_EQ(resolved.reference.links[6].uses[1], "");
+    EXPECT_EQ(resolved.reference.targets[6].uses[1], kNoTarget);
+    // Hrefs lead from the page's directory to the target's page.
+    EXPECT_EQ(LinksOf(resolved.tree, resolved.reference, 2).uses,
+              (std::vector<std::string>{"../../../rtl/linux/system.pp.html"}));
+    EXPECT_EQ(LinksOf(resolved.tree, resolved.reference, 6).uses,
+              (std::vector<std::string>{"../../rtl/win/system.pp.html", ""}));
     EXPECT_EQ(resolved.reference.counts.usesLinked, 4u);
     EXPECT_EQ(resolved.reference.counts.usesPlain, 1u);
     // The index lists every name once with all its definitions, and counts its users.
@@ -106,11 +100,11 @@ TEST(CrossReference, UsesInNamesTheFileAndCircularUsesLinkBothWays) {
         {"lib/gone.pas", Unit("Gone")},
     };
     const Resolved resolved = Resolve(sources);
-    const auto& links = resolved.reference.links;
-    EXPECT_EQ(TargetOf("a/a.pas", links[0].uses[0]), "a/b.pas");
-    EXPECT_EQ(TargetOf("a/b.pas", links[1].uses[0]), "a/a.pas");
-    EXPECT_EQ(TargetOf("a/main.lpr", links[2].uses[0]), "lib/other2.pas");
-    EXPECT_EQ(TargetOf("a/main.lpr", links[2].uses[1]), "lib/gone.pas");  // by its name
+    const auto& targets = resolved.reference.targets;
+    EXPECT_EQ(PathOf(resolved, targets[0].uses[0]), "a/b.pas");
+    EXPECT_EQ(PathOf(resolved, targets[1].uses[0]), "a/a.pas");
+    EXPECT_EQ(PathOf(resolved, targets[2].uses[0]), "lib/other2.pas");
+    EXPECT_EQ(PathOf(resolved, targets[2].uses[1]), "lib/gone.pas");  // by its name
     ASSERT_EQ(resolved.reference.usedBy[1].size(), 2u);
     EXPECT_EQ(resolved.reference.usedBy[1][0].source, 0u);
     EXPECT_EQ(resolved.reference.usedBy[1][1].line, 5u);
@@ -134,16 +128,16 @@ TEST(CrossReference, IncludesAreFoundBesideTheFileThenTheUnitThenByNearness) {
         {"src/z.pp", Headless()},
     };
     const Resolved resolved = Resolve(sources);
-    const auto& links = resolved.reference.links;
+    const auto& targets = resolved.reference.targets;
     const std::vector<std::string> fromUnit = {"src/inc/deeper.inc", "", "", "src/y.inc"};
     for (std::size_t i = 0; i < fromUnit.size(); ++i) {
-        EXPECT_EQ(TargetOf("src/u.pas", links[4].includes[i]), fromUnit[i]) << i;
+        EXPECT_EQ(PathOf(resolved, targets[4].includes[i]), fromUnit[i]) << i;
     }
     // deeper.inc is compiled with src/u.pas: y.inc is beside the unit, not in other/; "z"
     // is z.inc beside deeper.inc before z.pp beside the unit; far.inc only by nearness.
     const std::vector<std::string> fromDeeper = {"src/y.inc", "src/inc/z.inc", "far/far.inc"};
     for (std::size_t i = 0; i < fromDeeper.size(); ++i) {
-        EXPECT_EQ(TargetOf("src/inc/deeper.inc", links[2].includes[i]), fromDeeper[i]) << i;
+        EXPECT_EQ(PathOf(resolved, targets[2].includes[i]), fromDeeper[i]) << i;
     }
     EXPECT_EQ(resolved.reference.counts.includesLinked, 5u);
     EXPECT_EQ(resolved.reference.counts.includesPlain, 2u);
@@ -157,7 +151,7 @@ TEST(CrossReference, ASourceWithoutAPageIsNoTarget) {
     const SourceFacts user = Unit("User", {{"Broken", 1, ""}});
     const std::vector<TreeSource> tree = {{"broken.pas", nullptr}, {"user.pas", &user}};
     const CrossReference reference = ResolveTree(tree);
-    EXPECT_EQ(reference.links[1].uses[0], "");
+    EXPECT_EQ(reference.targets[1].uses[0], kNoTarget);
     ASSERT_EQ(reference.units.size(), 1u);
     EXPECT_EQ(reference.units[0].name, "User");
 }
