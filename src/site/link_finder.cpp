@@ -285,17 +285,19 @@ bool FindIncludeName(std::string_view text, std::size_t at, std::size_t& start, 
         return false;
     }
     i = SkipBlanks(text, i);
+    const std::string_view close = brace ? "}" : "*)";
     if (i < text.size() && text[i] == '\'') {
+        // The comment ends at its first close, quotes or not, so the name ends before it.
         start = i + 1;
         end = text.find('\'', start);
-        if (end == kNone) {
+        if (end == kNone || text.substr(start, end - start).find(close) != kNone) {
             return false;
         }
     } else {
         start = i;
         end = i;
         while (end < text.size() && !IsBlank(text[end]) &&
-               (brace ? text[end] != '}' : text.compare(end, 2, "*)") != 0)) {
+               text.compare(end, close.size(), close) != 0) {
             ++end;
         }
     }

@@ -36,6 +36,9 @@ TEST(LinkFinder, FindsTheNameOfEveryFormOfIncludeDirective) {
         {"{ $I defs.inc}", ""},
         {"{$I }", ""},
         {"{$I 'unclosed}", ""},
+        {"{$I 'past}the close'}", ""},
+        {"(*$I 'past*)the close'*)", ""},
+        {"(*$I a}b*)", "a}b"},
     };
     for (const Case& c : cases) {
         std::size_t start = 0;
@@ -227,6 +230,71 @@ TEST(LinkFinder, WritesLinksAroundTheNamesOnlyAndChangesNothingElse) {
         }
     }
     EXPECT_EQ(stripped, plain);
+}
+
+// Random sources made of the tokens that change what the finder does: whatever links it is
+// given, the listing with its links taken out is the plain listing, and every link closes.
+TEST(LinkFinder, LinksNeverChangeTheListingOfRandomSources) {
+    static constexpr std::string_view kTokens[] = {
+        "uses ",    "Unit ",   "program ",   "in ",
+        "'a.pas'",  "'",       ",",          ";",
+        " ",        "\n",      "{$I x.inc}", "{$i '",
+        "(*$I y*)", "{",       "}",          "(*",
+        "*)",       "//",      "A",          "B.C",
+        "end",      "asm ",    "&",          "<",
+        "class",    "= ",      "procedure ", "T.M",
+        "(",        ")",       "interface ", "implementation ",
+        "forward",  "record ", "\r\n",       "package ",
+        "contains "};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string source;
+        const int tokens = 1 + static_cast<int>(next() % 60);
+        for (int i = 0; i < tokens; ++i) {
+            source += kTokens[next() % std::size(kTokens)];
+        }
+        const SourceFacts facts = FindFacts(source);
+        PageLinks links;
+        for (std::size_t k = 0; k < facts.uses.size(); ++k) {
+            links.uses.push_back(next() % 3 == 0 ? "" : "u" + std::to_string(k) + ".html");
+        }
+        for (std::size_t k = 0; k < facts.includes.size(); ++k) {
+            links.includes.push_back(next() % 3 == 0 ? "" : "i" + std::to_string(k) + ".html");
+        }
+        const std::string linked = Linked(source, links);
+        std::string stripped;
+        int open = 0;
+        for (std::size_t i = 0; i < linked.size();) {
+            if (linked.compare(i, 3, "<a ") == 0) {
+                ++open;
+                EXPECT_EQ(open, 1) << source;
+                i = linked.find('>', i) + 1;
+            } else if (linked.compare(i, 4, "</a>") == 0) {
+                --open;
+                EXPECT_EQ(open, 0) << source;
+                i += 4;
+            } else {
+                EXPECT_FALSE(linked[i] == '\n' && open != 0) << "a link open across lines";
+                stripped += linked[i++];
+            }
+        }
+        EXPECT_EQ(open, 0) << source;
+        EXPECT_EQ(stripped, Linked(source, PageLinks{})) << source;
+        // The facts of the page's own scan are those of the facts scan.
+        LinkFinder finder{.links = &links};
+        SourceReader reader = MakeTextReader(source);
+        HighlightState state;
+        std::string out;
+        std::string_view line;
+        while (ReadLine(reader, line) == LineStatus::Line) {
+            ConvertLineWith(line, state, out, kClassMarkup, finder);
+        }
+        EXPECT_EQ(finder.facts, facts) << source;
+    }
 }
 
 }  // namespace
