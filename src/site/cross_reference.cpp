@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "codeglow/ascii_case.h"
+#include "site/manifest.h"
 #include "site/parallel_for.h"
 #include "site/site_paths.h"
 
@@ -296,7 +297,38 @@ std::vector<UnitName> SortedUnits(std::vector<UnitName> units) {
     return sorted;
 }
 
+// Takes a 64-bit value into a hash (FNV-1a over its bytes).
+void HashOn(std::uint64_t& hash, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 0x100000001b3ull;
+    }
+}
+
 }  // namespace
+
+std::vector<std::uint64_t> LinkHashes(const std::vector<TreeSource>& sources,
+                                      const CrossReference& reference, unsigned jobs) {
+    std::vector<std::uint64_t> pathHashes(sources.size());
+    ParallelFor(sources.size(), jobs,
+                [&](std::size_t i) { pathHashes[i] = ContentHash(sources[i].path); });
+    std::vector<std::uint64_t> hashes(sources.size());
+    ParallelFor(sources.size(), jobs, [&](std::size_t i) {
+        std::uint64_t hash = ContentHash("");
+        const SourceTargets& targets = reference.targets[i];
+        for (const std::vector<std::uint32_t>* list : {&targets.uses, &targets.includes}) {
+            for (const std::uint32_t target : *list) {
+                HashOn(hash, target == kNoTarget ? 0 : pathHashes[target]);
+            }
+            HashOn(hash, list->size());
+        }
+        for (const UnitUser& user : reference.usedBy[i]) {
+            HashOn(hash, pathHashes[user.source]);
+            HashOn(hash, user.line);
+        }
+        hashes[i] = hash;
+    });
+    return hashes;
+}
 
 std::string PageHref(std::string_view from, std::string_view to) {
     std::string href = UpToTop(DepthOf(from));

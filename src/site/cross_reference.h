@@ -68,6 +68,12 @@ CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs
 /// The href from the page of the source at path from to the page of the source at to.
 std::string PageHref(std::string_view from, std::string_view to);
 
+/// For each source, the hash of what its page shows from other sources: where its links go
+/// and which files use it, by their paths, so it stays when other sources come and go and
+/// changes when one of its targets or users does.
+std::vector<std::uint64_t> LinkHashes(const std::vector<TreeSource>& sources,
+                                      const CrossReference& reference, unsigned jobs = 1);
+
 /// The hrefs the page of source index links its names to.
 PageLinks LinksOf(const std::vector<TreeSource>& sources, const CrossReference& reference,
                   std::size_t index);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "site/cross_reference.h"
 #include "site/link_finder.h"
 #include "site/manifest.h"
+#include "site/memory_budget.h"
 #include "site/parallel_for.h"
 #include "site/progress.h"
 #include "site/site_files.h"
@@ -315,29 +315,9 @@ struct Worker {
 constexpr std::uint64_t kMemoryBudget = 32ull << 20;
 constexpr std::size_t kKeptBuffer = 1 << 20;
 
-struct MemoryBudget {
-    std::mutex lock;
-    std::condition_variable freed;
-    std::uint64_t left = kMemoryBudget;
-};
-
 // The source, its decoded text and the page's buffer, at most.
 std::uint64_t ShareOf(const SiteFile& file) {
     return std::min(kMemoryBudget, 2 * file.source.size + 2 * kPageChunkSize);
-}
-
-void Take(MemoryBudget& budget, std::uint64_t share) {
-    std::unique_lock<std::mutex> guard(budget.lock);
-    budget.freed.wait(guard, [&] { return budget.left >= share; });
-    budget.left -= share;
-}
-
-void GiveBack(MemoryBudget& budget, std::uint64_t share) {
-    {
-        std::lock_guard<std::mutex> guard(budget.lock);
-        budget.left += share;
-    }
-    budget.freed.notify_all();
 }
 
 // Lets go of buffers that a large file made large.
@@ -439,7 +419,7 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
         StartProgress(run.progress, files.size());
     }
     std::atomic<std::size_t> next{0};
-    MemoryBudget budget;
+    MemoryBudget budget{.left = kMemoryBudget};
     const auto convert = [&] {
         Worker worker;
         ConfigureDecoder(worker.decoder, run.options.legacyEncoding);
@@ -475,33 +455,6 @@ void GatherFacts(Run& run) {
                 [&](Worker& worker, SiteFile& file) { FindFactsOf(run, worker, file); });
 }
 
-// Takes a 64-bit value into a hash (FNV-1a over its bytes).
-void HashOn(std::uint64_t& hash, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 0x100000001b3ull;
-    }
-}
-
-// The hash of what a page shows from other sources: where its links go, who uses it.
-// pathHashes: the hash of each source's path, so that what counts is the path, which
-// stays when other sources come and go.
-std::uint64_t LinkHashOf(const Run& run, const std::vector<std::uint64_t>& pathHashes,
-                         std::size_t index) {
-    std::uint64_t hash = ContentHash("");
-    const SourceTargets& targets = run.reference.targets[index];
-    for (const std::vector<std::uint32_t>* list : {&targets.uses, &targets.includes}) {
-        for (const std::uint32_t target : *list) {
-            HashOn(hash, target == kNoTarget ? 0 : pathHashes[target]);
-        }
-        HashOn(hash, list->size());
-    }
-    for (const UnitUser& user : run.reference.usedBy[index]) {
-        HashOn(hash, pathHashes[user.source]);
-        HashOn(hash, user.line);
-    }
-    return hash;
-}
-
 // Resolves the links of the whole tree; an unchanged page whose links or users changed is
 // written again.
 void CrossReferenceTree(Run& run) {
@@ -511,16 +464,14 @@ void CrossReferenceTree(Run& run) {
             {file.source.path, file.outcome == Outcome::Failed ? nullptr : &file.facts});
     }
     run.reference = ResolveTree(run.tree, run.options.jobs);
-    std::vector<std::uint64_t> pathHashes(run.files.size());
-    ParallelFor(run.files.size(), run.options.jobs,
-                [&](std::size_t i) { pathHashes[i] = ContentHash(run.files[i].source.path); });
-    ParallelFor(run.files.size(), run.options.jobs, [&](std::size_t i) {
+    const std::vector<std::uint64_t> hashes = LinkHashes(run.tree, run.reference, run.options.jobs);
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
         SiteFile& file = run.files[i];
-        file.linkHash = LinkHashOf(run, pathHashes, i);
+        file.linkHash = hashes[i];
         if (file.outcome == Outcome::Unchanged && file.linkHash != file.earlierLinkHash) {
             file.outcome = Outcome::ToWrite;
         }
-    });
+    }
 }
 
 // Converts the sources whose pages are to be written.

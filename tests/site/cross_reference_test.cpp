@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,41 @@ TEST(CrossReference, IncludesAreFoundBesideTheFileThenTheUnitThenByNearness) {
     ASSERT_EQ(resolved.reference.units.size(), 2u);
     EXPECT_EQ(resolved.reference.units[0].name, "U");
     EXPECT_EQ(resolved.reference.units[1].name, "z");
+}
+
+TEST(CrossReference, APageHashChangesWithItsTargetsAndUsersOnly) {
+    const auto hashesOf = [](const std::vector<Source>& sources) {
+        const Resolved resolved = Resolve(sources);
+        return LinkHashes(resolved.tree, resolved.reference, 4);
+    };
+    const std::vector<Source> before = {
+        {"a/a.pas", Unit("A", {{"B", 2, ""}})},
+        {"b/b.pas", Unit("B")},
+        {"c/c.pas", Unit("C")},
+    };
+    const std::vector<std::uint64_t> first = hashesOf(before);
+    // A source added before them all moves every index, not a link.
+    std::vector<Source> added = before;
+    added.insert(added.begin(), {"0/zero.pas", Unit("Zero")});
+    const std::vector<std::uint64_t> second = hashesOf(added);
+    EXPECT_EQ(second[1], first[0]);
+    EXPECT_EQ(second[2], first[1]);
+    EXPECT_EQ(second[3], first[2]);
+    // A new user changes the page it uses, and only that one.
+    std::vector<Source> used = before;
+    used[2].facts.uses.push_back({"B", 5, ""});
+    const std::vector<std::uint64_t> third = hashesOf(used);
+    EXPECT_EQ(third[0], first[0]);
+    EXPECT_NE(third[1], first[1]);
+    EXPECT_NE(third[2], first[2]);  // it links somewhere now
+    // A target found elsewhere changes the page that links to it.
+    std::vector<Source> moved = before;
+    moved.push_back({"a/b.pas", Unit("B")});
+    std::sort(moved.begin(), moved.end(),
+              [](const Source& x, const Source& y) { return x.path < y.path; });
+    const std::vector<std::uint64_t> fourth = hashesOf(moved);  // a/a, a/b, b/b, c/c
+    EXPECT_NE(fourth[0], first[0]);
+    EXPECT_NE(fourth[2], first[1]);  // b/b.pas lost its user
 }
 
 TEST(CrossReference, ASourceWithoutAPageIsNoTarget) {
