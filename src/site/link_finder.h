@@ -61,6 +61,7 @@ struct LinkFinder {
     bool anchorOpen = false;
 
     void CodeSemicolon() {
+        packedAfterEquals = false;
         inUses = false;
         inPathNext = false;
         readingPath = false;

@@ -172,6 +172,17 @@ TEST(LinkFinder, ADeclarationWithoutImplementationLinksToItself) {
               (std::vector<std::string>{"External1 procedure 3", "Implemented procedure 4"}));
 }
 
+TEST(LinkFinder, OnlyATypeDeclaredWithItsNameIsOutlined) {
+    const std::string source =
+        "type\n"
+        "  TBytes = packed array[0..3] of Byte;\n"
+        "var\n"
+        "  R: record A: Byte; end;\n"
+        "  P: procedure;\n"
+        "  TPacked = packed record B: Byte; end;\n";
+    EXPECT_EQ(OutlineText(source), (std::vector<std::string>{"TPacked record 6"}));
+}
+
 // The listing of source with links given for its uses names and includes.
 std::string Linked(std::string_view source, const PageLinks& links) {
     LinkFinder finder{.links = &links};
