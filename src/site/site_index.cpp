@@ -7,6 +7,7 @@
 #include "site/site_html.h"
 #include "site/site_paths.h"
 #include "site/source_tree.h"
+#include "site/unit_index.h"
 
 namespace codeglow::site {
 
@@ -79,7 +80,8 @@ std::map<std::string_view, Directory> CollectDirectories(const std::vector<Index
     return directories;
 }
 
-void AppendTotals(std::string& out, const Totals& totals) {
+// The totals, and the way to the unit index from depth levels below the top.
+void AppendTotals(std::string& out, const Totals& totals, std::size_t depth) {
     out += "<p class=\"info\">";
     AppendCount(out, totals.files);
     out += totals.files == 1 ? " file · " : " files · ";
@@ -91,7 +93,10 @@ void AppendTotals(std::string& out, const Totals& totals) {
         AppendCount(out, totals.failed);
         out += " not converted</span>";
     }
-    out += "</p>\n";
+    out += " · <a href=\"";
+    out += UpToTop(depth);
+    out += kUnitIndexName;
+    out += "\">units</a></p>\n";
 }
 
 void AppendNumberCells(std::string& out, std::uint64_t lines, std::uint64_t bytes) {
@@ -141,7 +146,7 @@ std::string IndexHtml(std::string_view siteName, std::string_view path, Director
         depth);
     html += "<header>\n";
     AppendBreadcrumbs(html, siteName, path, {});
-    AppendTotals(html, directory.totals);
+    AppendTotals(html, directory.totals, depth);
     html += "</header>\n<main class=\"index\">\n<table class=\"files\">\n";
     html +=
         "<thead><tr><th>Name</th><th class=\"number\">Lines</th>"
