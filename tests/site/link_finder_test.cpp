@@ -106,16 +106,47 @@ TEST(LinkFinder, KnowsEveryKindOfHeadingAndNoneWhereCodeComesFirst) {
     }
 }
 
-// The outline of source as "name kind line" entries.
-std::vector<std::string> OutlineText(std::string_view source) {
-    LinkFinder finder;
+// The listing of source as a page's scan writes it with finder riding on it, a line feed
+// after each line.
+std::string ScanWith(std::string_view source, LinkFinder& finder) {
     SourceReader reader = MakeTextReader(source);
     HighlightState state;
     std::string out;
     std::string_view line;
     while (ReadLine(reader, line) == LineStatus::Line) {
         ConvertLineWith(line, state, out, kClassMarkup, finder);
+        out += '\n';
     }
+    return out;
+}
+
+// The links of a listing taken out; every link must open and close on one line, never
+// inside another.
+std::string WithoutLinks(const std::string& linked) {
+    std::string stripped;
+    bool open = false;
+    for (std::size_t i = 0; i < linked.size();) {
+        if (linked.compare(i, 3, "<a ") == 0) {
+            EXPECT_FALSE(open) << "a link inside a link";
+            open = true;
+            i = linked.find('>', i) + 1;
+        } else if (linked.compare(i, 4, "</a>") == 0) {
+            EXPECT_TRUE(open) << "a link closed that was not open";
+            open = false;
+            i += 4;
+        } else {
+            EXPECT_FALSE(linked[i] == '\n' && open) << "a link open across lines";
+            stripped += linked[i++];
+        }
+    }
+    EXPECT_FALSE(open);
+    return stripped;
+}
+
+// The outline of source as "name kind line" entries.
+std::vector<std::string> OutlineText(std::string_view source) {
+    LinkFinder finder;
+    ScanWith(source, finder);
     std::vector<std::string> entries;
     for (const OutlineEntry& entry : OutlineOf(finder)) {
         entries.push_back(entry.name + " " + std::string(entry.kind) + " " +
@@ -186,15 +217,7 @@ TEST(LinkFinder, OnlyATypeDeclaredWithItsNameIsOutlined) {
 // The listing of source with links given for its uses names and includes.
 std::string Linked(std::string_view source, const PageLinks& links) {
     LinkFinder finder{.links = &links};
-    SourceReader reader = MakeTextReader(source);
-    HighlightState state;
-    std::string out;
-    std::string_view line;
-    while (ReadLine(reader, line) == LineStatus::Line) {
-        ConvertLineWith(line, state, out, kClassMarkup, finder);
-        out += '\n';
-    }
-    return out;
+    return ScanWith(source, finder);
 }
 
 TEST(LinkFinder, WritesLinksAroundTheNamesOnlyAndChangesNothingElse) {
@@ -232,15 +255,7 @@ TEST(LinkFinder, WritesLinksAroundTheNamesOnlyAndChangesNothingElse) {
         }
     }
     EXPECT_EQ(Linked(source, PageLinks{}), plain);
-    std::string stripped;
-    for (std::size_t i = 0; i < linked.size();) {
-        if (linked.compare(i, 3, "<a ") == 0 || linked.compare(i, 4, "</a>") == 0) {
-            i = linked.find('>', i) + 1;
-        } else {
-            stripped += linked[i++];
-        }
-    }
-    EXPECT_EQ(stripped, plain);
+    EXPECT_EQ(WithoutLinks(linked), plain);
 }
 
 // Random sources made of the tokens that change what the finder does: whatever links it is
@@ -276,34 +291,9 @@ TEST(LinkFinder, LinksNeverChangeTheListingOfRandomSources) {
         for (std::size_t k = 0; k < facts.includes.size(); ++k) {
             links.includes.push_back(next() % 3 == 0 ? "" : "i" + std::to_string(k) + ".html");
         }
-        const std::string linked = Linked(source, links);
-        std::string stripped;
-        int open = 0;
-        for (std::size_t i = 0; i < linked.size();) {
-            if (linked.compare(i, 3, "<a ") == 0) {
-                ++open;
-                EXPECT_EQ(open, 1) << source;
-                i = linked.find('>', i) + 1;
-            } else if (linked.compare(i, 4, "</a>") == 0) {
-                --open;
-                EXPECT_EQ(open, 0) << source;
-                i += 4;
-            } else {
-                EXPECT_FALSE(linked[i] == '\n' && open != 0) << "a link open across lines";
-                stripped += linked[i++];
-            }
-        }
-        EXPECT_EQ(open, 0) << source;
-        EXPECT_EQ(stripped, Linked(source, PageLinks{})) << source;
-        // The facts of the page's own scan are those of the facts scan.
         LinkFinder finder{.links = &links};
-        SourceReader reader = MakeTextReader(source);
-        HighlightState state;
-        std::string out;
-        std::string_view line;
-        while (ReadLine(reader, line) == LineStatus::Line) {
-            ConvertLineWith(line, state, out, kClassMarkup, finder);
-        }
+        EXPECT_EQ(WithoutLinks(ScanWith(source, finder)), Linked(source, PageLinks{})) << source;
+        // The facts of the page's own scan are those of the facts scan.
         EXPECT_EQ(finder.facts, facts) << source;
     }
 }
