@@ -93,10 +93,8 @@ void AppendTotals(std::string& out, const Totals& totals, std::size_t depth) {
         AppendCount(out, totals.failed);
         out += " not converted</span>";
     }
-    out += " · <a href=\"";
-    out += UpToTop(depth);
-    out += kUnitIndexName;
-    out += "\">units</a></p>\n";
+    AppendUnitIndexLink(out, depth);
+    out += "</p>\n";
 }
 
 void AppendNumberCells(std::string& out, std::uint64_t lines, std::uint64_t bytes) {

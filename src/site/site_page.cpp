@@ -61,10 +61,8 @@ void AppendHead(std::string& out, std::uint64_t lines, const PageFacts& facts) {
     AppendSize(out, facts.size);
     out += " · ";
     AppendNameText(out, facts.encoding);
-    out += " · <a href=\"";
-    out += UpToTop(DepthOf(facts.path));
-    out += kUnitIndexName;
-    out += "\">units</a></p>\n";
+    AppendUnitIndexLink(out, DepthOf(facts.path));
+    out += "</p>\n";
     AppendUsedBy(out, facts);
     out += "</header>\n";
 }

@@ -54,6 +54,13 @@ void AppendDefinition(std::string& out, const std::vector<TreeSource>& sources,
 
 }  // namespace
 
+void AppendUnitIndexLink(std::string& out, std::size_t depth) {
+    out += " · <a href=\"";
+    out += UpToTop(depth);
+    out += kUnitIndexName;
+    out += "\">units</a>";
+}
+
 std::string BuildUnitIndex(std::string_view siteName, const std::vector<TreeSource>& sources,
                            const CrossReference& reference) {
     std::string out;

@@ -11,6 +11,9 @@ namespace codeglow::site {
 /// The unit index's name at the site's top.
 inline constexpr std::string_view kUnitIndexName = "units.html";
 
+/// Appends " · units", linking to the unit index from a page depth levels below the top.
+void AppendUnitIndexLink(std::string& out, std::size_t depth);
+
 /// The unit index: every unit, program, library and package name of the tree A to Z, the
 /// pages that define it, and for each how many files use it, linking to the list on its
 /// page; and how many names the links reached.
