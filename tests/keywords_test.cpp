@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,41 @@ TEST(MarkKeyword, LeavesTheEmptyWordAndTheStateAlone) {
     EXPECT_EQ(markup.before, "");
     EXPECT_EQ(markup.after, "");
     EXPECT_EQ(state, (HighlightState{.inAsm = true, .inProperty = true}));
+}
+
+TEST(WordKindOf, SixteenBytesAtOnceFindWhatTheBytesFind) {
+    std::vector<std::string> words;
+    for (std::string_view entry : KeywordTable) {
+        words.emplace_back(entry);
+        words.push_back(LowerAscii(entry));
+        std::string near(entry);
+        near.back() = static_cast<char>(near.back() ^ 0x20);  // "END\x0e" for "END."
+        words.push_back(near);
+        near = std::string(entry);
+        near[0] = static_cast<char>(near[0] + 1);
+        words.push_back(near);
+    }
+    for (std::string_view directive : PropertyDirectives) {
+        words.emplace_back(directive);
+        words.push_back(LowerAscii(directive));
+    }
+    for (std::string_view other :
+         {"E", "EN", "ENDS", "INTEGER", "B\xc5GIN", "BEG\x49N", "[ND", "{nd", "@ND", "`nd"}) {
+        words.emplace_back(other);
+    }
+    for (const std::string& word : words) {
+        // The word with bytes after it that would continue it, read sixteen at a time.
+        const std::string padded = word + "ZZZZZZZZZZZZZZZZ";
+        const WordKind byBytes = WordKindOf(word);
+        EXPECT_EQ(WordKindOf(std::string_view(padded.data(), word.size()), padded.size()), byBytes)
+            << testing::PrintToString(word);
+        const bool entry = byBytes != WordKind::kOther;
+        const bool listed = std::find(KeywordTable.begin(), KeywordTable.end(), UpperAscii(word)) !=
+                                KeywordTable.end() ||
+                            std::find(PropertyDirectives.begin(), PropertyDirectives.end(),
+                                      UpperAscii(word)) != PropertyDirectives.end();
+        EXPECT_EQ(entry, listed) << testing::PrintToString(word);
+    }
 }
 
 struct KeywordCase {
