@@ -5,6 +5,7 @@
 
 #include "codeglow/char_references.h"
 #include "highlight/convert_line_with.h"
+#include "highlight/span_converter.h"
 
 namespace codeglow {
 
@@ -22,11 +23,12 @@ void AppendPlain(std::string_view line, std::size_t start, std::size_t end, std:
 
 }  // namespace
 
-// The hot loop of every run: its scanner and keyword lookup are inlined into it.
+// The hot loop of every run: whole lines go by spans, their bytes classified 16 at a time
+// (SSE2 where the target has it), with the keyword lookup inlined. Lines in pieces go
+// through the token scanner below.
 [[gnu::flatten]] void ConvertLine(std::string_view line, HighlightState& state, std::string& out,
                                   const Markup& markup) {
-    NoTokenHook none;
-    ConvertLineWith(line, state, out, markup, none);
+    span_converter::ConvertLineBySpans<byte_windows::FastBytes>(line, state, out, markup);
 }
 
 std::string ConvertLine(std::string_view line, HighlightState& state, const Markup& markup) {

@@ -1,6 +1,7 @@
 // libFuzzer target: splits its input into lines, converts them with one state as a run does,
 // and aborts when a converted line does not read back as the source line, or when the line
-// converted in pieces (cut at places its own bytes choose) differs from it converted whole.
+// converted in pieces (cut at places its own bytes choose), by the token scanner, or with
+// its bytes classified by the portable table instead of SIMD differs from it converted whole.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,9 @@
 
 #include "codeglow/highlight_state.h"
 #include "codeglow/line_converter.h"
+#include "highlight/byte_windows.h"
+#include "highlight/convert_line_with.h"
+#include "highlight/span_converter.h"
 #include "listing_decoder.h"
 
 namespace {
@@ -29,19 +33,44 @@ std::string InPieces(std::string_view line, codeglow::HighlightState state) {
     return out;
 }
 
+std::string ByTokens(std::string_view line, codeglow::HighlightState& state) {
+    std::string out;
+    codeglow::NoTokenHook none;
+    codeglow::ConvertLineWith(line, state, out, codeglow::kClassicMarkup, none);
+    return out;
+}
+
+std::string ByTable(std::string_view line, codeglow::HighlightState& state) {
+    std::string out;
+    codeglow::span_converter::ConvertLineBySpans<codeglow::byte_windows::ScalarBytes>(
+        line, state, out, codeglow::kClassicMarkup);
+    return out;
+}
+
+void ExpectSame(std::string_view what, std::string_view line, const std::string& whole,
+                const std::string& other, bool sameState) {
+    if (other != whole || !sameState) {
+        std::fprintf(stderr, "line %s differs%s\nsource: %.*s\nwhole:  %s\nother:  %s\n",
+                     std::string(what).c_str(), sameState ? "" : " (state after it)",
+                     static_cast<int>(line.size()), line.data(), whole.c_str(), other.c_str());
+        std::abort();
+    }
+}
+
 void CheckLine(std::string_view line, codeglow::HighlightState& state) {
     static std::string converted;
     static std::string shown;
     std::string problem;
     converted.clear();
     const std::string inPieces = InPieces(line, state);
+    codeglow::HighlightState tokenState = state;
+    const std::string byTokens = ByTokens(line, tokenState);
+    codeglow::HighlightState tableState = state;
+    const std::string byTable = ByTable(line, tableState);
     codeglow::ConvertLine(line, state, converted);
-    if (inPieces != converted) {
-        std::fprintf(
-            stderr, "line converted in pieces differs\nsource: %.*s\nwhole:  %s\npieces: %s\n",
-            static_cast<int>(line.size()), line.data(), converted.c_str(), inPieces.c_str());
-        std::abort();
-    }
+    ExpectSame("converted in pieces", line, converted, inPieces, true);
+    ExpectSame("converted by the token scanner", line, converted, byTokens, tokenState == state);
+    ExpectSame("classified by the table", line, converted, byTable, tableState == state);
     if (!codeglow::test::DecodeListing(converted, shown, problem) || shown != line) {
         std::fprintf(stderr, "line does not read back (%s)\nsource:    %.*s\nconverted: %s\n",
                      problem.c_str(), static_cast<int>(line.size()), line.data(),
