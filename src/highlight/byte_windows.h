@@ -76,27 +76,42 @@ constexpr std::uint8_t EndBitOf(char end) {
 
 }  // namespace detail
 
-/// The portable way: one table lookup a byte.
+/// The portable way: a table lookup a byte, eight bytes' classes gathered in a 64-bit word
+/// and one bit of each collected by a multiply.
 struct ScalarBytes {
-    static CodeMasks Code(const char* p) {
-        CodeMasks masks{0, 0};
-        for (std::size_t i = 0; i < kWindow; ++i) {
-            const std::uint8_t c = detail::kClasses[static_cast<unsigned char>(p[i])];
-            masks.delimiters |= Mask{(c & detail::kDelimiterBit) != 0} << i;
-            masks.stops |= Mask{(c & detail::kCodeStopBit) != 0} << i;
+    static constexpr std::uint64_t kLowBits = 0x0101010101010101;
+
+    // The classes of p[0..8), byte i of the result for p[i].
+    static std::uint64_t ClassesOf(const char* p) {
+        std::uint64_t classes = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            classes |= std::uint64_t{detail::kClasses[static_cast<unsigned char>(p[i])]} << (8 * i);
         }
-        return masks;
+        return classes;
+    }
+
+    // Bit i set where bit 0 of byte i is: every other bit must be clear.
+    static Mask Gather(std::uint64_t lowBits) {
+        return static_cast<Mask>((lowBits * 0x0102040810204080) >> 56);
+    }
+
+    // Bit i set where byte i has any of the class bits in wanted.
+    static Mask Having(std::uint64_t classes, std::uint8_t wanted) {
+        const std::uint64_t some = classes & (kLowBits * wanted);  // each byte below 0x40
+        return Gather(((some + kLowBits * 0x7f) >> 7) & kLowBits);
+    }
+
+    static CodeMasks Code(const char* p) {
+        const std::uint64_t low = ClassesOf(p);
+        const std::uint64_t high = ClassesOf(p + 8);
+        return {Gather(low & kLowBits) | Gather(high & kLowBits) << 8,
+                Having(low, detail::kCodeStopBit) | Having(high, detail::kCodeStopBit) << 8};
     }
 
     /// The bytes a string or comment stops at: end (its closing byte) and < > &.
     static Mask Stops(const char* p, char end) {
         const std::uint8_t wanted = detail::kReferenceBit | detail::EndBitOf(end);
-        Mask stops = 0;
-        for (std::size_t i = 0; i < kWindow; ++i) {
-            const std::uint8_t c = detail::kClasses[static_cast<unsigned char>(p[i])];
-            stops |= Mask{(c & wanted) != 0} << i;
-        }
-        return stops;
+        return Having(ClassesOf(p), wanted) | Having(ClassesOf(p + 8), wanted) << 8;
     }
 };
 
@@ -139,7 +154,7 @@ struct Sse2Bytes {
 };
 using FastBytes = Sse2Bytes;
 #else
-using FastBytes = ScalarBytes;
+using FastBytes = Sse2Bytes;
 #endif
 
 /// The bits of the first `left` bytes of a window (all of them when left >= kWindow).
