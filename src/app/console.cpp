@@ -12,6 +12,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kStatusInterval = std::chrono::milliseconds(50);
+// Reading the clock costs about what converting a short line does, so it is read for one
+// status in this many; a status still waits no longer than the lines between two reads.
+constexpr unsigned kStatusesPerClockRead = 64;
 
 struct ConsoleBuffer {
     std::array<char, 64 * 1024> bytes;
@@ -20,6 +23,7 @@ struct ConsoleBuffer {
     // The status text not yet shown on the terminal, and when the last one was.
     std::array<char, 128> status;
     std::size_t statusSize = 0;
+    unsigned statusesUnclocked = kStatusesPerClockRead - 1;  // the first status reads the clock
     Clock::time_point statusShown{};
 };
 
@@ -81,6 +85,10 @@ void ConsoleWriteStatus(std::string_view text) {
     }
     std::memcpy(console.status.data(), text.data(), text.size());
     console.statusSize = text.size();
+    if (++console.statusesUnclocked < kStatusesPerClockRead) {
+        return;
+    }
+    console.statusesUnclocked = 0;
     if (Clock::now() - console.statusShown >= kStatusInterval) {
         ShowPendingStatus();
     }

@@ -10,7 +10,7 @@ namespace codeglow {
 
 /// What a converter run tells a hook that rides on its scan, and where the hook may add
 /// text of its own. A hook is any type with these members; the scan calls them only when
-/// kActive is true, so the plain converter pays nothing for them.
+/// kActive is true, so a scan without a hook (NoTokenHook) pays nothing for them.
 ///
 /// - CodeSemicolon(): a ";" in code.
 /// - CodeQuote(line, at, opens): the quote at line[at] opens (or closes) a string in code.
