@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,8 +53,13 @@ const HighlightState kStartStates[] = {
 
 const Markup* const kMarkups[] = {&kClassicMarkup, &kClassMarkup};
 
-// The line is converted from every start state, in both markups, by every path.
-void ExpectSameAsTokens(std::string_view line) {
+// The line is converted from every start state, in both markups, by every path; the spans
+// read it from an allocation of exactly its size, so a read past its end is an
+// AddressSanitizer error.
+void ExpectSameAsTokens(std::string_view source) {
+    const std::unique_ptr<char[]> exact(new char[source.size()]);
+    std::copy(source.begin(), source.end(), exact.get());
+    const std::string_view line(exact.get(), source.size());
     for (const HighlightState& start : kStartStates) {
         for (const Markup* markup : kMarkups) {
             const Converted expected = ByTokens(line, start, *markup);
