@@ -328,7 +328,7 @@ def main():
         on_pty, _ = console["pty"]
         to_null, _ = console["null"]
         rows.append(("1,000,000 lines", "counter on a pseudo-terminal", f"{on_pty:.3f} s", "",
-                     f"+{(on_pty - to_null) * 1000:.0f} ms", ""))
+                     f"{(on_pty - to_null) * 1000:+.0f} ms ({on_pty / to_null:.2f} x)", ""))
         rows.append(("1,000,000 lines", "standard error to /dev/null", f"{to_null:.3f} s", "",
                      "", ""))
 
