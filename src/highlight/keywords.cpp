@@ -7,8 +7,7 @@ int FindKeyword(std::string_view word) {
         return -1;
     }
     for (std::size_t index = 0; index < KeywordTable.size(); ++index) {
-        if (KeywordTable[index].size() == word.size() &&
-            UpperAscii(word) == KeywordTable[index]) {
+        if (KeywordTable[index].size() == word.size() && UpperAscii(word) == KeywordTable[index]) {
             return static_cast<int>(index);
         }
     }
