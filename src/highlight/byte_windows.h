@@ -4,7 +4,8 @@
 // are delimiters, and which are the bytes a scan in each mode must stop at. The span
 // converter finds token ends by counting the zero bits of these masks instead of testing
 // byte by byte. Two ways to build the masks, with the same results: SSE2 compares (every
-// x86-64 has them) and a portable loop over a table, for other targets and for the tests.
+// x86-64 has them) and a portable table lookup (for other targets, and for the tests and
+// the fuzzer as the model the compares must match).
 
 #include <array>
 #include <cstddef>
