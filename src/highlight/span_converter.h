@@ -110,17 +110,10 @@ std::size_t ScanWord(Spans& spans, std::size_t start, CodeWindow& window, Highli
         MarkWord(spans, start, at, state, markup);
         return at;
     }
-    for (std::size_t i = start; i < at; ++i) {
-        if (spans.line[i] == '&') {
-            CopyReference(spans, i, markup);
-        }
-    }
+    spans.CopyUpTo(start);
+    AppendEscaped(spans.out, spans.line, start, at, markup);
+    spans.copied = at;
     return at;
-}
-
-// True when line[at + 1] is next.
-inline bool NextIs(std::string_view line, std::size_t at, char next) {
-    return at + 1 < line.size() && line[at + 1] == next;
 }
 
 // Code from pos: copies it, marks its words, and stops after a byte that opens a string or
@@ -147,7 +140,7 @@ std::size_t ScanCode(Spans& spans, std::size_t pos, HighlightState& state, const
         }
         switch (c) {
             case '(':
-                if (NextIs(line, pos, '*')) {
+                if (scan_rules::PairAt(line, pos, '(', '*')) {
                     spans.CopyUpTo(pos);
                     spans.out += markup.commentOpen;
                     state.inParenComment = true;
@@ -155,7 +148,7 @@ std::size_t ScanCode(Spans& spans, std::size_t pos, HighlightState& state, const
                 }
                 break;
             case '/':
-                if (NextIs(line, pos, '/')) {
+                if (scan_rules::PairAt(line, pos, '/', '/')) {
                     // A "//" comment runs to the end of the line and changes no flag.
                     spans.CopyUpTo(pos);
                     spans.out += markup.commentOpen;
