@@ -332,7 +332,7 @@ std::vector<std::uint64_t> LinkHashes(const std::vector<TreeSource>& sources,
 
 std::string PageHref(std::string_view from, std::string_view to) {
     std::string href = UpToTop(DepthOf(from));
-    AppendHref(href, std::string(to) + ".html");
+    AppendHref(href, PagePathOf(to));
     return href;
 }
 

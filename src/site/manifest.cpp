@@ -8,7 +8,9 @@ namespace codeglow::site {
 
 namespace {
 
-constexpr std::string_view kHeader = "codeglow-site manifest 2";
+constexpr std::string_view kHeader = "codeglow-site manifest 3";
+// The format before shortened page names, which it lacks; read as it is.
+constexpr std::string_view kEarlierHeader = "codeglow-site manifest 2";
 constexpr std::string_view kHeadingNames[] = {"none", "unit", "program", "library", "package"};
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
@@ -137,9 +139,13 @@ bool ParseLine(std::string_view line, Manifest& manifest) {
         manifest.pages.push_back(std::move(page));
         return true;
     }
-    // The facts of a source follow its page's line.
+    // The facts of a source, and its page's shortened name, follow its page's line.
     if (manifest.pages.empty() || manifest.pages.back().pending) {
         return false;
+    }
+    if (kind == "short" && fields.size == 2 && manifest.pages.back().page.empty()) {
+        return DecodeField(fields[1], manifest.pages.back().page) &&
+               !manifest.pages.back().page.empty();
     }
     SourceFacts& facts = manifest.pages.back().facts;
     if (kind == "heading" && fields.size == 3) {
@@ -194,14 +200,6 @@ void AppendFacts(std::string& text, const SourceFacts& facts) {
 
 }  // namespace
 
-std::uint64_t ContentHash(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (char c : text) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    }
-    return hash;
-}
-
 std::string ManifestText(const Manifest& manifest) {
     std::string text(kHeader);
     text.reserve(64 * (manifest.pages.size() + manifest.files.size()) + 256);
@@ -228,6 +226,11 @@ std::string ManifestText(const Manifest& manifest) {
         }
         AppendField(text, page.source);
         text += '\n';
+        if (!page.pending && !page.page.empty()) {
+            text += "short ";
+            AppendField(text, page.page);
+            text += '\n';
+        }
         if (!page.pending) {
             AppendFacts(text, page.facts);
         }
@@ -246,10 +249,11 @@ std::string ManifestText(const Manifest& manifest) {
 
 bool ParseManifest(std::string_view text, Manifest& manifest) {
     manifest = {};
-    if (!text.starts_with(kHeader) || !text.ends_with('\n')) {
+    const std::string_view header = text.starts_with(kEarlierHeader) ? kEarlierHeader : kHeader;
+    if (!text.starts_with(header) || !text.ends_with('\n')) {
         return false;
     }
-    text.remove_prefix(kHeader.size());
+    text.remove_prefix(header.size());
     if (!text.starts_with('\n')) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "site/content_hash.h"
 #include "site/source_facts.h"
 
 namespace codeglow::site {
@@ -14,7 +15,8 @@ inline constexpr std::string_view kManifestName = ".codeglow-site-manifest";
 
 /// One page the site holds, with what its source was when it was written.
 struct PageEntry {
-    std::string source{};  ///< the source's path in the tree; the page is source + ".html"
+    std::string source{};  ///< the source's path in the tree
+    std::string page{};    ///< the page's path in the site, where it is not source + ".html"
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
     std::uint64_t lines = 0;
@@ -39,9 +41,6 @@ struct Manifest {
     std::vector<PageEntry> pages{};  ///< sorted by source
     std::vector<FileEntry> files{};  ///< the other files written
 };
-
-/// The hash the manifest keeps of a file's text (64-bit FNV-1a).
-std::uint64_t ContentHash(std::string_view text);
 
 /// The manifest as text, one entry a line; names are percent-encoded where they hold
 /// blanks, control bytes or "%".

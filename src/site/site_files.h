@@ -5,37 +5,90 @@
 #include <string_view>
 #include <vector>
 
-// The file operations of the site publisher, on paths. Each reports failure as false with
-// the host's reason in `reason`; none throws.
+// The file operations of the site publisher. Everything below the two tops (the tree of
+// sources and the site) is reached relative to open directory handles, one part of a path at
+// a time and never through a symbolic link, so a tree of any depth can be read and
+// published and a link planted in the site cannot send a write or a removal elsewhere.
+// Each operation reports failure as false with the host's reason in `reason`; none throws.
 namespace codeglow::site {
 
-/// What stat says of a path, following symbolic links.
-struct FileInfo {
-    bool exists = false;
-    bool isDirectory = false;
+/// An open directory: a descriptor on POSIX hosts, a handle on Windows.
+struct DirectoryHandle {
+    std::intptr_t value = -1;
+};
+
+bool IsOpen(DirectoryHandle directory);
+
+/// Closes directory, if open, and marks it closed.
+void CloseDirectory(DirectoryHandle& directory);
+
+/// What a directory entry is, without following a symbolic link.
+enum class EntryKind : std::uint8_t { Missing, File, Directory, Link, Other };
+
+/// One entry of a directory. For a link, linkTarget says what it leads to (Missing when it
+/// dangles); size and modification time are those of a file, or of a link's file.
+struct DirectoryEntry {
+    std::string name{};
+    EntryKind kind = EntryKind::Missing;
+    EntryKind linkTarget = EntryKind::Missing;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+};
+
+/// Where a directory is, to tell whether two handles open the same one.
+struct DirectoryIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+
+    friend bool operator==(const DirectoryIdentity&, const DirectoryIdentity&) = default;
 };
 
-/// Stats path (following links); exists is false when it cannot be stat'ed.
-FileInfo StatPath(const std::string& path);
+/// Opens the directory at path, a path the user gave: links in it are followed.
+bool OpenDirectoryAt(const std::string& path, DirectoryHandle& directory, std::string& reason);
 
-/// Reads the whole regular file at path into bytes. A FIFO, device or directory is refused
-/// without waiting for it.
-bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& reason);
+/// Creates the directory path, a path the user gave, and its missing parents.
+bool MakeDirectories(const std::string& path, std::string& reason);
 
-/// An open file being written under a temporary name beside its final one.
+/// True when path names a directory (following links).
+bool IsDirectoryPath(const std::string& path);
+
+/// The identity of an open directory; false when it cannot be asked.
+bool IdentityOf(DirectoryHandle directory, DirectoryIdentity& identity);
+
+/// Opens the directory at relative ("a/b/c", "" for top itself) below top, one part at a
+/// time and following no link; with create, missing parts are made. A part that is a
+/// symbolic link fails with reason "a symbolic link stands there".
+bool OpenBelow(DirectoryHandle top, std::string_view relative, bool create,
+               DirectoryHandle& directory, std::string& reason);
+
+/// What the entry name of directory is, without following a link.
+EntryKind KindOf(DirectoryHandle directory, std::string_view name);
+
+/// The entries of directory, without "." and "..". With details, each file's (and each
+/// link's file's) size and modification time, and what each link leads to, are filled in.
+bool ListDirectory(DirectoryHandle directory, bool details, std::vector<DirectoryEntry>& entries,
+                   std::string& reason);
+
+/// Reads the whole regular file name of directory into bytes, following a link to a file.
+/// A FIFO, device or directory is refused without waiting for it.
+bool ReadWholeFile(DirectoryHandle directory, std::string_view name, std::vector<char>& bytes,
+                   std::string& reason);
+
+/// An open file being written under a temporary name beside its final one, in a directory
+/// that stays open until it is committed or abandoned.
 struct PendingFile {
-    int descriptor = -1;
-    std::string temporaryPath;
-    std::string finalPath;
+    std::intptr_t file = -1;
+    DirectoryHandle directory{};
+    std::string temporaryName{};
+    std::string finalName{};
 };
 
-/// The temporary name a file of the site is written under: finalPath + ".tmp".
-std::string TemporaryNameFor(const std::string& finalPath);
+/// The temporary name a file of the site is written under: its name + ".tmp".
+std::string TemporaryNameFor(std::string_view name);
 
-/// Creates (or truncates) the temporary file of finalPath; its directory must exist.
-bool BeginFile(const std::string& finalPath, PendingFile& file, std::string& reason);
+/// Creates (or truncates) the temporary file of name in directory, never through a link.
+bool BeginFile(DirectoryHandle directory, std::string_view name, PendingFile& file,
+               std::string& reason);
 
 /// Writes all of data to the file.
 bool WriteToFile(PendingFile& file, std::string_view data, std::string& reason);
@@ -46,22 +99,37 @@ bool CommitFile(PendingFile& file, std::string& reason);
 /// Closes and removes the temporary file; the final name is left as it was.
 void AbandonFile(PendingFile& file);
 
-/// Writes data to path through a temporary file and a rename.
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& reason);
+/// Writes data to name in directory through a temporary file and a rename.
+bool WriteFileAtomically(DirectoryHandle directory, std::string_view name, std::string_view data,
+                         std::string& reason);
 
-/// Reads a small file whole; false when it cannot be read.
-bool ReadSmallFile(const std::string& path, std::string& text);
+/// Reads the small regular file name of directory whole; false when it cannot be read.
+bool ReadSmallFile(DirectoryHandle directory, std::string_view name, std::string& text);
 
-/// Creates the directory path and its missing parents.
-bool MakeDirectories(const std::string& path, std::string& reason);
+/// Removes the file (or link) name of directory; one already gone counts as removed.
+bool RemoveFile(DirectoryHandle directory, std::string_view name, std::string& reason);
 
-/// Removes the file at path; a file already gone counts as removed.
-bool RemoveFile(const std::string& path, std::string& reason);
+/// Removes the directory name of directory if it is empty; says nothing otherwise.
+bool RemoveEmptyDirectory(DirectoryHandle directory, std::string_view name);
 
-/// Removes the directory at path if it is empty; says nothing otherwise.
-bool RemoveEmptyDirectory(const std::string& path);
+/// An exclusive lock held on a file; the system lets go of it when the process ends.
+struct FileLock {
+    std::intptr_t file = -1;
+    bool created = false;  ///< the lock file did not exist before TryLock
+};
 
-/// The names in a directory, without "." and "..".
-bool ListDirectory(const std::string& path, std::vector<std::string>& names, std::string& reason);
+enum class LockResult : std::uint8_t { Taken, Busy, Failed };
+
+/// Takes the lock on the file name of directory (made if missing, never through a link)
+/// without waiting: Busy when another process holds it.
+LockResult TryLock(DirectoryHandle directory, std::string_view name, FileLock& lock,
+                   std::string& reason);
+
+/// Waits for the lock TryLock found busy; false when waiting failed or a break was asked
+/// for.
+bool WaitForLock(FileLock& lock, std::string& reason);
+
+/// Lets go of the lock.
+void Unlock(FileLock& lock);
 
 }  // namespace codeglow::site

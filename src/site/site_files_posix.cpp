@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@ namespace codeglow::site {
 
 namespace {
 
+constexpr std::string_view kLinkStandsThere = "a symbolic link stands there";
+
 std::string ReasonOf(int error) {
     return std::strerror(error);
 }
@@ -22,35 +25,231 @@ bool ShouldRetry() {
     return errno == EINTR && !platform::BreakRequested();
 }
 
-FileInfo InfoOf(const struct stat& status) {
-    FileInfo info;
-    info.exists = true;
-    info.isDirectory = S_ISDIR(status.st_mode);
-    info.device = static_cast<std::uint64_t>(status.st_dev);
-    info.inode = static_cast<std::uint64_t>(status.st_ino);
-    return info;
+int Fd(DirectoryHandle directory) {
+    return static_cast<int>(directory.value);
+}
+
+// Names arrive as views; the system wants them terminated.
+struct NameBuffer {
+    std::string text;
+    const char* operator()(std::string_view name) {
+        text.assign(name);
+        return text.c_str();
+    }
+};
+
+int OpenRetrying(int directory, const char* name, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = openat(directory, name, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && ShouldRetry());
+    return fd;
+}
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return EntryKind::File;
+    }
+    if (S_ISDIR(mode)) {
+        return EntryKind::Directory;
+    }
+    return S_ISLNK(mode) ? EntryKind::Link : EntryKind::Other;
+}
+
+std::int64_t ModifiedNs(const struct stat& status) {
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// Opens the part name of parent as a directory, following no link; with create, makes it
+// first when it is missing.
+int OpenPart(int parent, const char* name, bool create, std::string& reason) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = OpenRetrying(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (fd >= 0) {
+            return fd;
+        }
+        const int error = errno;
+        if (error == ELOOP || (error == ENOTDIR && KindOf({parent}, name) == EntryKind::Link)) {
+            reason = kLinkStandsThere;
+            return -1;
+        }
+        if (error != ENOENT || !create || attempt > 0) {
+            reason = ReasonOf(error);
+            return -1;
+        }
+        if (mkdirat(parent, name, 0777) != 0 && errno != EEXIST) {
+            reason = ReasonOf(errno);
+            return -1;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
 
-std::string TemporaryNameFor(const std::string& finalPath) {
-    return finalPath + ".tmp";
+bool IsOpen(DirectoryHandle directory) {
+    return directory.value >= 0;
 }
 
-FileInfo StatPath(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        return {};
+void CloseDirectory(DirectoryHandle& directory) {
+    if (IsOpen(directory)) {
+        close(Fd(directory));
+        directory.value = -1;
     }
-    return InfoOf(status);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& reason) {
+bool OpenDirectoryAt(const std::string& path, DirectoryHandle& directory, std::string& reason) {
+    const int fd = OpenRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    directory.value = fd;
+    return true;
+}
+
+bool IsDirectoryPath(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool MakeDirectories(const std::string& path, std::string& reason) {
+    if (path.empty()) {
+        return true;
+    }
+    if (mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectoryPath(path))) {
+        return true;
+    }
+    if (errno != ENOENT) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) {
+        reason = ReasonOf(ENOENT);
+        return false;
+    }
+    if (!MakeDirectories(path.substr(0, slash), reason)) {
+        return false;
+    }
+    if (mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectoryPath(path))) {
+        return true;
+    }
+    reason = ReasonOf(errno);
+    return false;
+}
+
+bool IdentityOf(DirectoryHandle directory, DirectoryIdentity& identity) {
+    struct stat status {};
+    if (fstat(Fd(directory), &status) != 0) {
+        return false;
+    }
+    identity = {static_cast<std::uint64_t>(status.st_dev),
+                static_cast<std::uint64_t>(status.st_ino)};
+    return true;
+}
+
+bool OpenBelow(DirectoryHandle top, std::string_view relative, bool create,
+               DirectoryHandle& directory, std::string& reason) {
+    int current = dup(Fd(top));
+    if (current < 0) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    fcntl(current, F_SETFD, FD_CLOEXEC);
+    NameBuffer name;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        const int next =
+            OpenPart(current, name(relative.substr(start, slash - start)), create, reason);
+        close(current);
+        if (next < 0) {
+            if (reason == kLinkStandsThere) {
+                reason =
+                    std::string(relative.substr(0, slash)) + " is a symbolic link; not followed";
+            }
+            return false;
+        }
+        current = next;
+        start = slash + 1;
+    }
+    directory.value = current;
+    return true;
+}
+
+EntryKind KindOf(DirectoryHandle directory, std::string_view name) {
+    struct stat status {};
+    NameBuffer buffer;
+    if (fstatat(Fd(directory), buffer(name), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return EntryKind::Missing;
+    }
+    return KindOfMode(status.st_mode);
+}
+
+bool ListDirectory(DirectoryHandle directory, bool details, std::vector<DirectoryEntry>& entries,
+                   std::string& reason) {
+    entries.clear();
+    // fdopendir owns the descriptor it is given, so it gets a copy.
+    const int fd = OpenRetrying(Fd(directory), ".", O_RDONLY | O_DIRECTORY);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (dir == nullptr) {
+        reason = ReasonOf(errno);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    int error = 0;
+    for (;;) {
+        errno = 0;  // readdir says nothing else of an error
+        const dirent* found = readdir(dir);
+        if (found == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = found->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        DirectoryEntry entry;
+        entry.name.assign(name);
+        struct stat status {};
+        const bool typeKnown = found->d_type != DT_UNKNOWN;
+        if (typeKnown) {
+            entry.kind = found->d_type == DT_REG   ? EntryKind::File
+                         : found->d_type == DT_DIR ? EntryKind::Directory
+                         : found->d_type == DT_LNK ? EntryKind::Link
+                                                   : EntryKind::Other;
+        }
+        if ((!typeKnown || (details && entry.kind == EntryKind::File)) &&
+            fstatat(fd, found->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.kind = KindOfMode(status.st_mode);
+            entry.size = static_cast<std::uint64_t>(status.st_size);
+            entry.modifiedNs = ModifiedNs(status);
+        }
+        if (entry.kind == EntryKind::Link) {
+            if (fstatat(fd, found->d_name, &status, 0) == 0) {
+                entry.linkTarget = KindOfMode(status.st_mode);
+                entry.size = static_cast<std::uint64_t>(status.st_size);
+                entry.modifiedNs = ModifiedNs(status);
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    closedir(dir);
+    if (error != 0) {
+        reason = ReasonOf(error);
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(DirectoryHandle directory, std::string_view name, std::vector<char>& bytes,
+                   std::string& reason) {
+    NameBuffer buffer;
     // Non-blocking, so a FIFO is refused below instead of waiting for a writer.
-    int fd;
-    do {
-        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && ShouldRetry());
+    const int fd = OpenRetrying(Fd(directory), buffer(name), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         reason = ReasonOf(errno);
         return false;
@@ -86,22 +285,27 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
     return true;
 }
 
-bool BeginFile(const std::string& finalPath, PendingFile& file, std::string& reason) {
-    file.finalPath = finalPath;
-    file.temporaryPath = TemporaryNameFor(finalPath);
-    do {
-        file.descriptor =
-            open(file.temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (file.descriptor < 0 && ShouldRetry());
-    if (file.descriptor < 0) {
-        reason = ReasonOf(errno);
+std::string TemporaryNameFor(std::string_view name) {
+    return std::string(name) + ".tmp";
+}
+
+bool BeginFile(DirectoryHandle directory, std::string_view name, PendingFile& file,
+               std::string& reason) {
+    file.directory = directory;
+    file.finalName.assign(name);
+    file.temporaryName = TemporaryNameFor(name);
+    const int fd = OpenRetrying(Fd(directory), file.temporaryName.c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        reason = errno == ELOOP ? std::string(kLinkStandsThere) : ReasonOf(errno);
         return false;
     }
+    file.file = fd;
     return true;
 }
 
 bool WriteToFile(PendingFile& file, std::string_view data, std::string& reason) {
-    const platform::File target{file.descriptor};
+    const platform::File target{static_cast<int>(file.file)};
     errno = 0;
     if (platform::WriteAll(target, data.data(), data.size()) != platform::IoStatus::Ok) {
         reason = errno == 0 ? "short write" : ReasonOf(errno);
@@ -111,32 +315,34 @@ bool WriteToFile(PendingFile& file, std::string_view data, std::string& reason) 
 }
 
 bool CommitFile(PendingFile& file, std::string& reason) {
-    const int fd = file.descriptor;
-    file.descriptor = -1;
+    const int fd = static_cast<int>(file.file);
+    file.file = -1;
+    const int dir = Fd(file.directory);
     if (close(fd) != 0) {
         reason = ReasonOf(errno);
-        unlink(file.temporaryPath.c_str());
+        unlinkat(dir, file.temporaryName.c_str(), 0);
         return false;
     }
-    if (rename(file.temporaryPath.c_str(), file.finalPath.c_str()) != 0) {
+    if (renameat(dir, file.temporaryName.c_str(), dir, file.finalName.c_str()) != 0) {
         reason = ReasonOf(errno);
-        unlink(file.temporaryPath.c_str());
+        unlinkat(dir, file.temporaryName.c_str(), 0);
         return false;
     }
     return true;
 }
 
 void AbandonFile(PendingFile& file) {
-    if (file.descriptor >= 0) {
-        close(file.descriptor);
-        file.descriptor = -1;
+    if (file.file >= 0) {
+        close(static_cast<int>(file.file));
+        file.file = -1;
     }
-    unlink(file.temporaryPath.c_str());
+    unlinkat(Fd(file.directory), file.temporaryName.c_str(), 0);
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& reason) {
+bool WriteFileAtomically(DirectoryHandle directory, std::string_view name, std::string_view data,
+                         std::string& reason) {
     PendingFile file;
-    if (!BeginFile(path, file, reason)) {
+    if (!BeginFile(directory, name, file, reason)) {
         return false;
     }
     if (!WriteToFile(file, data, reason)) {
@@ -146,69 +352,75 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     return CommitFile(file, reason);
 }
 
-bool ReadSmallFile(const std::string& path, std::string& text) {
+bool ReadSmallFile(DirectoryHandle directory, std::string_view name, std::string& text) {
+    if (KindOf(directory, name) != EntryKind::File) {
+        return false;
+    }
     std::vector<char> bytes;
     std::string reason;
-    if (!ReadWholeFile(path, bytes, reason)) {
+    if (!ReadWholeFile(directory, name, bytes, reason)) {
         return false;
     }
     text.assign(bytes.begin(), bytes.end());
     return true;
 }
 
-bool MakeDirectories(const std::string& path, std::string& reason) {
-    if (path.empty()) {
-        return true;
-    }
-    if (mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && StatPath(path).isDirectory)) {
-        return true;
-    }
-    if (errno != ENOENT) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) {
-        reason = ReasonOf(ENOENT);
-        return false;
-    }
-    if (!MakeDirectories(path.substr(0, slash), reason)) {
-        return false;
-    }
-    if (mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && StatPath(path).isDirectory)) {
+bool RemoveFile(DirectoryHandle directory, std::string_view name, std::string& reason) {
+    NameBuffer buffer;
+    if (unlinkat(Fd(directory), buffer(name), 0) == 0 || errno == ENOENT) {
         return true;
     }
     reason = ReasonOf(errno);
     return false;
 }
 
-bool RemoveFile(const std::string& path, std::string& reason) {
-    if (unlink(path.c_str()) == 0 || errno == ENOENT) {
-        return true;
+bool RemoveEmptyDirectory(DirectoryHandle directory, std::string_view name) {
+    NameBuffer buffer;
+    return unlinkat(Fd(directory), buffer(name), AT_REMOVEDIR) == 0;
+}
+
+LockResult TryLock(DirectoryHandle directory, std::string_view name, FileLock& lock,
+                   std::string& reason) {
+    NameBuffer buffer;
+    int fd =
+        OpenRetrying(Fd(directory), buffer(name), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    lock.created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        fd = OpenRetrying(Fd(directory), buffer(name), O_RDWR | O_NOFOLLOW);
+    }
+    if (fd < 0) {
+        reason = errno == ELOOP ? std::string(kLinkStandsThere) : ReasonOf(errno);
+        return LockResult::Failed;
+    }
+    lock.file = fd;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return LockResult::Taken;
+    }
+    if (errno == EWOULDBLOCK) {
+        return LockResult::Busy;
     }
     reason = ReasonOf(errno);
-    return false;
+    Unlock(lock);
+    return LockResult::Failed;
 }
 
-bool RemoveEmptyDirectory(const std::string& path) {
-    return rmdir(path.c_str()) == 0;
-}
-
-bool ListDirectory(const std::string& path, std::vector<std::string>& names, std::string& reason) {
-    names.clear();
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
+bool WaitForLock(FileLock& lock, std::string& reason) {
+    for (;;) {
+        if (flock(static_cast<int>(lock.file), LOCK_EX) == 0) {
+            return true;
+        }
+        if (!ShouldRetry()) {
+            reason = errno == EINTR ? "stopped" : ReasonOf(errno);
+            return false;
         }
     }
-    closedir(dir);
-    return true;
+}
+
+void Unlock(FileLock& lock) {
+    if (lock.file >= 0) {
+        close(static_cast<int>(lock.file));
+        lock.file = -1;
+    }
 }
 
 }  // namespace codeglow::site

@@ -47,8 +47,8 @@ void AppendBreadcrumbs(std::string& out, std::string_view siteName, std::string_
     }
     if (!fileName.empty()) {
         out += " / <a href=\"";
-        AppendHref(out, fileName);
-        out += ".html\">";
+        AppendHref(out, PageNameOf(fileName));
+        out += "\">";
         AppendNameText(out, fileName);
         out += "</a>";
     }

@@ -119,8 +119,8 @@ void AppendFileRow(std::string& out, const IndexedFile& file) {
     const std::string_view name = NameOf(file.path);
     if (file.converted) {
         out += "<tr><td><a href=\"";
-        AppendHref(out, name);
-        out += ".html\">";
+        AppendHref(out, PageNameOf(name));
+        out += "\">";
         AppendNameText(out, name);
         out += "</a></td>";
         AppendNumberCells(out, file.lines, file.size);

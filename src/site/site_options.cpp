@@ -18,7 +18,7 @@ constexpr int kGoOn = -1;
 
 constexpr std::string_view kShortUsage =
     "usage: codeglow-site [--jobs N] [--extensions LIST] [--legacy-encoding NAME|auto] "
-    "[--quiet] SOURCE_DIR OUTPUT_DIR\n"
+    "[--quiet] [--no-wait] SOURCE_DIR OUTPUT_DIR\n"
     "Try 'codeglow-site --help' for more.\n";
 
 int UsageError(std::string_view message) {
@@ -75,6 +75,9 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
                    "auto to guess per file")
         ->default_str(std::string(kDefaultLegacyEncoding));
     app.add_flag("-q,--quiet", options.quiet, "Print errors only");
+    app.add_flag("--no-wait", options.noWait,
+                 "When another run is publishing OUTPUT_DIR, exit with status 2 at once "
+                 "instead of waiting for it");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -13,6 +13,7 @@ struct SiteOptions {
     std::string legacyEncoding;           ///< an iconv name, or "auto"
     unsigned jobs = 1;
     bool quiet = false;
+    bool noWait = false;  ///< refuse at once when another run holds the site
 };
 
 /// The extensions converted when none are given.

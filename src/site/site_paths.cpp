@@ -1,7 +1,9 @@
 #include "site/site_paths.h"
 
+#include <algorithm>
 #include <array>
 
+#include "site/content_hash.h"
 #include "site/utf8.h"
 
 namespace codeglow::site {
@@ -24,8 +26,39 @@ constexpr std::array<bool, 256> kKeptInHref = [] {
 }();
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+constexpr std::string_view kPageSuffix = ".html";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// The most bytes of name that end at a character boundary and fit in limit.
+std::size_t CutAtCharacter(std::string_view name, std::size_t limit) {
+    std::size_t cut = std::min(limit, name.size());
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return cut;
+}
 
 }  // namespace
+
+std::string PageNameOf(std::string_view name) {
+    constexpr std::size_t kLongest = kMaxNameBytes - kTemporarySuffix.size();
+    std::string page(name);
+    if (name.size() + kPageSuffix.size() <= kLongest) {
+        return page.append(kPageSuffix);
+    }
+    constexpr std::size_t kHashPart = 1 + 16;  // "~" and the digits
+    page.resize(CutAtCharacter(name, kLongest - kHashPart - kPageSuffix.size()));
+    page += '~';
+    const std::uint64_t hash = ContentHash(name);
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        page += kHexDigits[(hash >> shift) & 0xF];
+    }
+    return page.append(kPageSuffix);
+}
+
+std::string PagePathOf(std::string_view path) {
+    return JoinPath(DirectoryOf(path), PageNameOf(NameOf(path)));
+}
 
 void AppendHref(std::string& out, std::string_view path) {
     for (char c : path) {

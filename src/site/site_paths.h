@@ -28,6 +28,18 @@ std::string_view DirectoryOf(std::string_view path);
 /// The last part of path ("c.pas" of "a/b/c.pas").
 std::string_view NameOf(std::string_view path);
 
+/// The longest file name the site writes, its temporary's ".tmp" included: what every host
+/// takes (255 bytes of UTF-8 fit in 255 UTF-16 units).
+inline constexpr std::size_t kMaxNameBytes = 255;
+
+/// The name of the page of the source called name: name + ".html", or, where that and its
+/// temporary's ".tmp" would pass kMaxNameBytes, the name cut at a character boundary, "~",
+/// 16 hex digits of the whole name's hash and ".html". The same on every host.
+std::string PageNameOf(std::string_view name);
+
+/// The page's path in the site of the source at path: its directory and PageNameOf.
+std::string PagePathOf(std::string_view path);
+
 /// parent + "/" + name, or name when parent is the top.
 std::string JoinPath(std::string_view parent, std::string_view name);
 

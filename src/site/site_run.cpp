@@ -38,8 +38,9 @@ namespace {
 constexpr int kSomethingFailed = 1;
 constexpr int kRefused = 2;
 constexpr int kUserBreak = 255;
-constexpr std::string_view kPageSuffix = ".html";
 constexpr std::string_view kIndexName = "index.html";
+// Held while a run works on the site, so runs on one site take turns.
+constexpr std::string_view kLockName = ".codeglow-site-lock";
 
 enum class Outcome { Unchanged, ToWrite, Written, Failed };
 
@@ -58,12 +59,16 @@ struct SiteFile {
 // What one run knows and decides.
 struct Run {
     const SiteOptions& options;
+    DirectoryHandle sources{};  ///< the tree's top, open for the run
+    DirectoryHandle output{};   ///< the site's top, open for the run
+    FileLock lock{};
     std::string siteName{};
     std::string optionsKey{};
     Manifest old{};
     std::string oldManifestText{};
     bool hasManifest = false;
     std::unordered_set<std::string> existing{};  ///< the files in the output when it began
+    std::unordered_set<std::string> links{};     ///< those of them that are symbolic links
     std::vector<SiteFile> files{};
     Progress progress{};
     std::uint64_t removed = 0;
@@ -83,8 +88,8 @@ std::string InSource(const Run& run, std::string_view path) {
     return run.options.sourceDir + "/" + std::string(path);
 }
 
-std::string PageOf(std::string_view source) {
-    return std::string(source) + std::string(kPageSuffix);
+std::string PageOf(const PageEntry& page) {
+    return page.page.empty() ? PagePathOf(page.source) : page.page;
 }
 
 std::string IndexOf(std::string_view directory) {
@@ -117,47 +122,100 @@ bool Exists(const Run& run, const std::string& path) {
     return run.existing.contains(path);
 }
 
-// Every file in the output directory, found once at the start.
+// Every file in the output directory, found once at the start, and which are links.
 void ListOutput(Run& run) {
     // No file is stat'ed here, so a few threads suffice beside the walk of the sources.
-    WalkRequest request{.top = run.options.outputDir,
+    WalkRequest request{.top = run.output,
+                        .topName = run.options.outputDir,
                         .statFiles = false,
                         .jobs = std::max(1u, run.options.jobs / 4)};
-    for (SourceFile& file : WalkTree(request).files) {
+    SourceTree tree = WalkTree(request);
+    for (SourceFile& file : tree.files) {
+        if (file.isLink) {
+            run.links.insert(file.path);
+        }
         run.existing.insert(std::move(file.path));
     }
+    for (std::string& link : tree.directoryLinks) {
+        run.links.insert(link);
+        run.existing.insert(std::move(link));
+    }
+}
+
+// Opens the site's directory at relative, making what is missing when create.
+bool OpenSiteDirectory(const Run& run, std::string_view relative, bool create,
+                       DirectoryHandle& directory, std::string& reason) {
+    return OpenBelow(run.output, relative, create, directory, reason);
+}
+
+// Waits for any other run on the same site to finish, unless told not to.
+int TakeLock(Run& run) {
+    std::string reason;
+    const std::string lockPath = InOutput(run, kLockName);
+    switch (TryLock(run.output, kLockName, run.lock, reason)) {
+        case LockResult::Taken:
+            return 0;
+        case LockResult::Failed:
+            ReportError(run.progress, "cannot lock " + lockPath + ": " + reason);
+            return kRefused;
+        case LockResult::Busy:
+            break;
+    }
+    if (run.options.noWait) {
+        ReportError(run.progress, "another run is publishing " + run.options.outputDir +
+                                      "; nothing done (--no-wait)");
+        return kRefused;
+    }
+    if (!run.options.quiet) {
+        ReportError(run.progress, "waiting for the run that is publishing " +
+                                      run.options.outputDir + " (it holds " + lockPath + ")");
+    }
+    if (!WaitForLock(run.lock, reason)) {
+        if (platform::BreakRequested()) {
+            platform::WriteToConsole("^C\n");
+            return kUserBreak;
+        }
+        ReportError(run.progress, "cannot lock " + lockPath + ": " + reason);
+        return kRefused;
+    }
+    return 0;
 }
 
 // Refuses an output directory that holds files of its own and no manifest; loads the
 // manifest of an earlier site.
 int CheckOutput(Run& run) {
     const std::string& output = run.options.outputDir;
-    const FileInfo info = StatPath(output);
     std::string reason;
-    if (!info.exists) {
-        if (!MakeDirectories(output, reason)) {
-            ReportError(run.progress, "cannot create " + output + ": " + reason);
-            return kRefused;
-        }
-        return 0;
-    }
-    if (!info.isDirectory) {
-        ReportError(run.progress, output + " is not a directory");
+    // The user's path to the site may hold links; they are followed this once.
+    if (!IsDirectoryPath(output) && !MakeDirectories(output, reason)) {
+        ReportError(run.progress, "cannot create " + output + ": " + reason);
         return kRefused;
     }
-    if (ReadSmallFile(InOutput(run, kManifestName), run.oldManifestText)) {
+    if (!OpenDirectoryAt(output, run.output, reason)) {
+        ReportError(run.progress, output + " is not a directory: " + reason);
+        return kRefused;
+    }
+    if (const int status = TakeLock(run); status != 0) {
+        return status;
+    }
+    if (ReadSmallFile(run.output, kManifestName, run.oldManifestText)) {
         run.hasManifest = true;  // read while the trees are walked
         return 0;
     }
-    std::vector<std::string> entries;
-    if (!ListDirectory(output, entries, reason)) {
+    std::vector<DirectoryEntry> entries;
+    if (!ListDirectory(run.output, false, entries, reason)) {
         ReportError(run.progress, "cannot read " + output + ": " + reason);
         return kRefused;
     }
-    // A first run stopped while it wrote its first manifest leaves only that file's
-    // temporary; the directory is still the site's.
-    std::erase(entries, TemporaryNameFor(std::string(kManifestName)));
+    // The lock is the site's; a first run stopped while it wrote its first manifest leaves
+    // only that file's temporary, and the directory is still the site's.
+    std::erase_if(entries, [](const DirectoryEntry& entry) {
+        return entry.name == kLockName || entry.name == TemporaryNameFor(kManifestName);
+    });
     if (!entries.empty()) {
+        if (run.lock.created) {
+            RemoveFile(run.output, kLockName, reason);  // the directory is left as it was
+        }
         ReportError(run.progress, output +
                                       " is not empty and holds no site of codeglow-site; "
                                       "nothing written (name a new or empty directory)");
@@ -169,6 +227,7 @@ int CheckOutput(Run& run) {
 // Decides for each source whether its page is up to date, and which pages of the earlier
 // site have lost their sources.
 std::vector<std::string> Plan(Run& run) {
+    // gone receives the pages of the earlier site whose sources are gone or failed.
     const bool sameOptions = run.old.options == run.optionsKey;
     // Both lists are sorted by source, so one pass pairs each source with its earlier page.
     std::vector<std::string> gone;
@@ -177,13 +236,16 @@ std::vector<std::string> Plan(Run& run) {
     std::string page;
     for (SiteFile& file : run.files) {
         for (; earlier != end && earlier->source < file.source.path; ++earlier) {
-            gone.push_back(earlier->source);
+            gone.push_back(PageOf(*earlier));
         }
         const bool listed = earlier != end && earlier->source == file.source.path;
-        page.assign(file.source.path).append(kPageSuffix);
+        page = PagePathOf(file.source.path);
         if (!file.source.problem.empty()) {
             file.outcome = Outcome::Failed;
             file.problem = file.source.problem;
+        } else if (run.links.contains(page)) {
+            file.outcome = Outcome::Failed;
+            file.problem = "its page " + InOutput(run, page) + " is a symbolic link; left alone";
         } else if (!listed && Exists(run, page)) {
             file.outcome = Outcome::Failed;
             file.problem =
@@ -198,14 +260,15 @@ std::vector<std::string> Plan(Run& run) {
             file.earlierLinkHash = earlier->linkHash;
         }
         if (listed) {
-            if (file.outcome == Outcome::Failed) {
-                gone.push_back(earlier->source);
+            // A link in the page's place is not the site's to remove.
+            if (file.outcome == Outcome::Failed && !run.links.contains(page)) {
+                gone.push_back(PageOf(*earlier));
             }
             ++earlier;
         }
     }
     for (; earlier != end; ++earlier) {
-        gone.push_back(earlier->source);
+        gone.push_back(PageOf(*earlier));
     }
     return gone;
 }
@@ -217,8 +280,13 @@ Manifest ManifestOf(const Run& run, const std::vector<FileEntry>& files, bool jo
     for (const SiteFile& file : run.files) {
         const bool done = file.outcome == Outcome::Unchanged || file.outcome == Outcome::Written;
         if (done) {
-            manifest.pages.push_back({file.source.path, file.source.size, file.source.modifiedNs,
-                                      file.lines, file.encoding, false, file.linkHash, file.facts});
+            std::string page = PagePathOf(file.source.path);
+            if (page == file.source.path + ".html") {
+                page.clear();
+            }
+            manifest.pages.push_back({file.source.path, std::move(page), file.source.size,
+                                      file.source.modifiedNs, file.lines, file.encoding, false,
+                                      file.linkHash, file.facts});
         } else if (journal && file.outcome == Outcome::ToWrite) {
             manifest.pages.push_back({.source = file.source.path, .pending = true});
         }
@@ -234,22 +302,49 @@ void SaveManifest(Run& run, const Manifest& manifest) {
         return;
     }
     std::string reason;
-    if (!WriteFileAtomically(InOutput(run, kManifestName), text, reason)) {
+    if (!WriteFileAtomically(run.output, kManifestName, text, reason)) {
         Fail(run, "cannot write " + InOutput(run, kManifestName) + ": " + reason);
         return;
     }
     run.oldManifestText = text;
 }
 
+// Removes a file the site wrote; false when it is still there. A link that stands in its
+// place is not the site's: it is left alone, and no longer listed.
 bool RemoveSiteFile(Run& run, const std::string& path) {
+    if (!Exists(run, path)) {
+        return true;
+    }
+    if (run.links.contains(path)) {
+        Fail(run, InOutput(run, path) + " is a symbolic link; left alone");
+        return true;
+    }
     std::string reason;
-    if (!RemoveFile(InOutput(run, path), reason)) {
+    DirectoryHandle directory;
+    const bool removed = OpenSiteDirectory(run, DirectoryOf(path), false, directory, reason) &&
+                         RemoveFile(directory, NameOf(path), reason);
+    CloseDirectory(directory);
+    if (!removed) {
         Fail(run, "cannot remove " + InOutput(run, path) + ": " + reason);
         return false;
     }
     ++run.removed;
     run.touchedDirectories.insert(std::string(DirectoryOf(path)));
     return true;
+}
+
+// Removes a temporary file a stopped run left, if it is there.
+void RemoveLeftover(Run& run, const std::string& path) {
+    const std::string temporary = TemporaryNameFor(path);
+    if (!Exists(run, temporary) || run.links.contains(temporary)) {
+        return;
+    }
+    std::string reason;
+    DirectoryHandle directory;
+    if (OpenSiteDirectory(run, DirectoryOf(temporary), false, directory, reason)) {
+        RemoveFile(directory, NameOf(temporary), reason);
+    }
+    CloseDirectory(directory);
 }
 
 // The files besides pages that the run will write: the stylesheet and an index in every
@@ -274,15 +369,14 @@ void RemoveLeftovers(Run& run) {
     if (run.old.finished) {
         return;
     }
-    std::string reason;
-    RemoveFile(TemporaryNameFor(InOutput(run, kManifestName)), reason);
+    RemoveLeftover(run, std::string(kManifestName));
     for (const PageEntry& page : run.old.pages) {
         if (page.pending) {
-            RemoveFile(TemporaryNameFor(InOutput(run, PageOf(page.source))), reason);
+            RemoveLeftover(run, PageOf(page));
         }
     }
     for (const FileEntry& file : run.old.files) {
-        RemoveFile(TemporaryNameFor(InOutput(run, file.path)), reason);
+        RemoveLeftover(run, file.path);
     }
 }
 
@@ -297,7 +391,12 @@ void RemoveEmptyDirectories(Run& run) {
         }
     }
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-        RemoveEmptyDirectory(InOutput(run, *it));
+        DirectoryHandle parent;
+        std::string reason;
+        if (OpenSiteDirectory(run, DirectoryOf(*it), false, parent, reason)) {
+            RemoveEmptyDirectory(parent, NameOf(*it));
+        }
+        CloseDirectory(parent);
     }
 }
 
@@ -345,7 +444,12 @@ void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std
 bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text) {
     std::string reason;
     const std::string sourcePath = InSource(run, file.source.path);
-    if (!ReadWholeFile(sourcePath, worker.bytes, reason)) {
+    DirectoryHandle directory;
+    const bool read =
+        OpenBelow(run.sources, DirectoryOf(file.source.path), false, directory, reason) &&
+        ReadWholeFile(directory, NameOf(file.source.path), worker.bytes, reason);
+    CloseDirectory(directory);
+    if (!read) {
         file.outcome = Outcome::Failed;
         file.problem = reason;
         Fail(run, "cannot read " + sourcePath + ": " + reason);
@@ -375,19 +479,12 @@ std::vector<PageUser> UsersOf(const Run& run, std::size_t index) {
     return users;
 }
 
-void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
-    std::string_view text;
-    if (!ReadSource(run, worker, file, text)) {
-        return;
-    }
+// Writes the page of file into pending and puts it in place.
+void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
+               PendingFile& pending) {
     std::string reason;
-    const std::string pagePath = InOutput(run, PageOf(file.source.path));
-    PendingFile pending;
-    if (!BeginFile(pagePath, pending, reason)) {
-        PageFailed(run, file, pagePath, reason);
-        return;
-    }
-    worker.page.file = platform::File{pending.descriptor};
+    const std::string pagePath = InOutput(run, PagePathOf(file.source.path));
+    worker.page.file = platform::File{static_cast<int>(pending.file)};
     worker.page.text.clear();
     const std::size_t index = static_cast<std::size_t>(&file - run.files.data());
     const PageLinks links = LinksOf(run.tree, run.reference, index);
@@ -405,6 +502,26 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
         return;
     }
     file.outcome = Outcome::Written;
+}
+
+void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
+    std::string_view text;
+    if (!ReadSource(run, worker, file, text)) {
+        return;
+    }
+    std::string reason;
+    const std::string page = PagePathOf(file.source.path);
+    const std::string pagePath = InOutput(run, page);
+    DirectoryHandle directory;
+    PendingFile pending;
+    if (!OpenSiteDirectory(run, DirectoryOf(page), true, directory, reason) ||
+        !BeginFile(directory, NameOf(page), pending, reason)) {
+        CloseDirectory(directory);
+        PageFailed(run, file, pagePath, reason);
+        return;
+    }
+    WritePage(run, worker, file, text, pending);
+    CloseDirectory(directory);
 }
 
 // Does work for each of files on options.jobs threads, largest first so that no long file
@@ -476,17 +593,9 @@ void CrossReferenceTree(Run& run) {
 // Converts the sources whose pages are to be written.
 void ConvertAll(Run& run) {
     std::vector<SiteFile*> work;
-    std::set<std::string> directories;
     for (SiteFile& file : run.files) {
         if (file.outcome == Outcome::ToWrite) {
             work.push_back(&file);
-            directories.insert(std::string(DirectoryOf(file.source.path)));
-        }
-    }
-    for (const std::string& directory : directories) {
-        std::string reason;
-        if (!MakeDirectories(InOutput(run, directory), reason)) {
-            Fail(run, "cannot create " + InOutput(run, directory) + ": " + reason);
         }
     }
     ForEachFile(run, std::move(work), true,
@@ -500,6 +609,10 @@ void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t
                    const std::string& path, std::string_view text,
                    std::vector<FileEntry>& written) {
     const std::string full = InOutput(run, path);
+    if (run.links.contains(path)) {
+        Fail(run, full + " is a symbolic link; left alone");
+        return;
+    }
     if (run.foreign.contains(path)) {
         Fail(run, full + " exists and was not written by codeglow-site; left alone");
         return;
@@ -512,8 +625,11 @@ void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t
         return;
     }
     std::string reason;
-    if (!MakeDirectories(InOutput(run, DirectoryOf(path)), reason) ||
-        !WriteFileAtomically(full, text, reason)) {
+    DirectoryHandle directory;
+    const bool wrote = OpenSiteDirectory(run, DirectoryOf(path), true, directory, reason) &&
+                       WriteFileAtomically(directory, NameOf(path), text, reason);
+    CloseDirectory(directory);
+    if (!wrote) {
         Fail(run, "cannot write " + full + ": " + reason);
         if (wasListed) {
             written.push_back({path, earlier->second});  // what stands there is still the site's
@@ -586,21 +702,9 @@ std::string Summary(const Run& run) {
     return summary + seconds;
 }
 
-}  // namespace
-
-int RunSite(const SiteOptions& options) {
-    Run run{.options = options};
-    run.progress.terminal = platform::ConsoleIsTerminal();
-    run.progress.quiet = options.quiet;
-    const FileInfo source = StatPath(options.sourceDir);
-    if (!source.isDirectory) {
-        ReportError(run.progress, options.sourceDir + " is not a directory");
-        return kRefused;
-    }
-    if (const int refused = CheckOutput(run); refused != 0) {
-        return refused;
-    }
-    const FileInfo output = StatPath(options.outputDir);
+// Publishes the tree into the site, whose lock the run holds.
+int PublishSite(Run& run) {
+    const SiteOptions& options = run.options;
     run.siteName = SiteNameOf(options.sourceDir);
     // Everything besides the sources that shapes pages: the version, the decoding, and the
     // site's name, which every page shows.
@@ -613,10 +717,12 @@ int RunSite(const SiteOptions& options) {
     std::thread reading(
         [&] { manifestRead = !run.hasManifest || ParseManifest(run.oldManifestText, run.old); });
     std::thread listing(ListOutput, std::ref(run));
-    SourceTree tree = WalkTree({.top = options.sourceDir,
+    DirectoryIdentity output;
+    IdentityOf(run.output, output);
+    SourceTree tree = WalkTree({.top = run.sources,
+                                .topName = options.sourceDir,
                                 .extensions = options.extensions,
-                                .skippedDevice = output.device,
-                                .skippedInode = output.inode,
+                                .skipped = output,
                                 .jobs = options.jobs});
     listing.join();
     reading.join();
@@ -675,14 +781,14 @@ int RunSite(const SiteOptions& options) {
     if (writesPages || !gone.empty() || listed.size() != run.old.files.size()) {
         std::vector<FileEntry> journal = listed;
         for (const std::string& page : gone) {
-            journal.push_back({PageOf(page), 0});
+            journal.push_back({page, 0});
         }
         SaveManifest(run, ManifestOf(run, journal, true));
     }
     RemoveLeftovers(run);
     for (const std::string& page : gone) {
-        if (!RemoveSiteFile(run, PageOf(page))) {
-            listed.push_back({PageOf(page), 0});
+        if (!RemoveSiteFile(run, page)) {
+            listed.push_back({page, 0});
         }
     }
     if (!gone.empty()) {
@@ -707,6 +813,25 @@ int RunSite(const SiteOptions& options) {
     }
     ReportSummary(run.progress, Summary(run));
     return run.failures > 0 ? kSomethingFailed : 0;
+}
+
+}  // namespace
+
+int RunSite(const SiteOptions& options) {
+    Run run{.options = options};
+    run.progress.terminal = platform::ConsoleIsTerminal();
+    run.progress.quiet = options.quiet;
+    std::string reason;
+    if (!OpenDirectoryAt(options.sourceDir, run.sources, reason)) {
+        ReportError(run.progress, options.sourceDir + " is not a directory");
+        return kRefused;
+    }
+    const int refused = CheckOutput(run);
+    const int status = refused != 0 ? refused : PublishSite(run);
+    Unlock(run.lock);
+    CloseDirectory(run.output);
+    CloseDirectory(run.sources);
+    return status;
 }
 
 }  // namespace codeglow::site

@@ -1,15 +1,9 @@
 #include "site/source_tree.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
-#include <deque>
+#include <memory>
 #include <mutex>
 
 #include "codeglow/ascii_case.h"
@@ -20,89 +14,108 @@ namespace codeglow::site {
 
 namespace {
 
-// The directories still to read, shared by the walking threads.
+// An open directory shared by the subdirectories still to be opened from it; closed when
+// the last of them is.
+struct SharedDirectory {
+    DirectoryHandle handle{};
+    bool owned = true;  ///< false for the walk's top, which the caller closes
+    ~SharedDirectory() {
+        if (owned) {
+            CloseDirectory(handle);
+        }
+    }
+};
+
+// A directory still to read: its name in a parent that is open.
+struct PendingDirectory {
+    std::shared_ptr<SharedDirectory> parent{};
+    std::string name{};
+    std::string relative{};
+};
+
+// The directories still to read, shared by the walking threads. Taken last in, first out,
+// so few parents stay open however wide the tree is.
 struct WalkQueue {
     std::mutex lock;
     std::condition_variable wake;
-    std::deque<std::string> directories;
+    std::vector<PendingDirectory> directories;
     std::size_t busy = 0;  ///< directories being read now
     std::vector<std::string> errors;
+    std::vector<std::string> directoryLinks;
 };
 
-void AddFile(const WalkRequest& request, int directory, const char* name, std::string path,
+std::string ShownPath(const WalkRequest& request, const std::string& relative) {
+    return relative.empty() ? request.topName : request.topName + "/" + relative;
+}
+
+void AddFile(const WalkRequest& request, const DirectoryEntry& entry, std::string path,
              std::vector<SourceFile>& files) {
     SourceFile file;
     file.path = std::move(path);
+    file.isLink = entry.kind == EntryKind::Link;
+    const EntryKind kind = file.isLink ? entry.linkTarget : entry.kind;
     if (request.statFiles) {
-        struct stat status {};
-        if (fstatat(directory, name, &status, 0) != 0) {
+        if (kind == EntryKind::Missing) {
             file.problem = "cannot be reached (a dangling link?)";
-        } else if (!S_ISREG(status.st_mode)) {
+        } else if (kind != EntryKind::File) {
             file.problem = "not a regular file";
         } else {
-            file.size = static_cast<std::uint64_t>(status.st_size);
-            file.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
-                              status.st_mtim.tv_nsec;
+            file.size = entry.size;
+            file.modifiedNs = entry.modifiedNs;
         }
     }
     files.push_back(std::move(file));
 }
 
+void AddError(WalkQueue& queue, std::string error) {
+    std::lock_guard<std::mutex> guard(queue.lock);
+    queue.errors.push_back(std::move(error));
+}
+
 // Reads one directory: its files go to files, its subdirectories to the queue.
-void ReadDirectory(const WalkRequest& request, WalkQueue& queue, const std::string& relative,
-                   std::vector<SourceFile>& files) {
-    const std::string full = relative.empty() ? request.top : request.top + "/" + relative;
-    const int fd = open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat self {};
-    if (fd >= 0 && fstat(fd, &self) == 0 &&
-        static_cast<std::uint64_t>(self.st_dev) == request.skippedDevice &&
-        static_cast<std::uint64_t>(self.st_ino) == request.skippedInode) {
-        close(fd);
+void ReadDirectory(const WalkRequest& request, WalkQueue& queue, const PendingDirectory& pending,
+                   std::vector<SourceFile>& files, std::vector<DirectoryEntry>& entries) {
+    auto self = std::make_shared<SharedDirectory>();
+    std::string reason;
+    if (pending.parent == nullptr) {
+        self->handle = request.top;
+        self->owned = false;
+    } else if (!OpenBelow(pending.parent->handle, pending.name, false, self->handle, reason)) {
+        AddError(queue, ShownPath(request, pending.relative) + ": " + reason);
         return;
     }
-    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-    if (dir == nullptr) {
-        const std::string reason = std::strerror(errno);
-        if (fd >= 0) {
-            close(fd);
-        }
-        std::lock_guard<std::mutex> guard(queue.lock);
-        queue.errors.push_back(full + ": " + reason);
+    DirectoryIdentity identity;
+    if (request.skipped != DirectoryIdentity{} && IdentityOf(self->handle, identity) &&
+        identity == request.skipped) {
         return;
     }
-    std::vector<std::string> subdirectories;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat status {};
-            if (fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-                type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
-            }
-        }
-        if (type == DT_DIR) {
-            subdirectories.push_back(JoinPath(relative, name));
-            continue;
-        }
-        if (!request.extensions.empty() && !HasExtension(name, request.extensions)) {
-            continue;
-        }
-        if (type == DT_LNK) {
-            struct stat target {};
-            if (fstatat(fd, entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
-                continue;  // a link to a directory is not followed
-            }
-        }
-        AddFile(request, fd, entry->d_name, JoinPath(relative, name), files);
+    if (!ListDirectory(self->handle, request.statFiles, entries, reason)) {
+        AddError(queue, ShownPath(request, pending.relative) + ": " + reason);
+        return;
     }
-    closedir(dir);
-    if (!subdirectories.empty()) {
+    std::vector<PendingDirectory> subdirectories;
+    std::vector<std::string> links;
+    for (const DirectoryEntry& entry : entries) {
+        if (entry.kind == EntryKind::Directory) {
+            subdirectories.push_back({self, entry.name, JoinPath(pending.relative, entry.name)});
+            continue;
+        }
+        if (entry.kind == EntryKind::Link && entry.linkTarget == EntryKind::Directory) {
+            links.push_back(JoinPath(pending.relative, entry.name));  // not followed
+            continue;
+        }
+        if (!request.extensions.empty() && !HasExtension(entry.name, request.extensions)) {
+            continue;
+        }
+        AddFile(request, entry, JoinPath(pending.relative, entry.name), files);
+    }
+    if (!subdirectories.empty() || !links.empty()) {
         std::lock_guard<std::mutex> guard(queue.lock);
-        for (std::string& subdirectory : subdirectories) {
+        for (PendingDirectory& subdirectory : subdirectories) {
             queue.directories.push_back(std::move(subdirectory));
+        }
+        for (std::string& link : links) {
+            queue.directoryLinks.push_back(std::move(link));
         }
         queue.wake.notify_all();
     }
@@ -110,17 +123,18 @@ void ReadDirectory(const WalkRequest& request, WalkQueue& queue, const std::stri
 
 // One walking thread: takes directories until none is left and none is being read.
 void Walk(const WalkRequest& request, WalkQueue& queue, std::vector<SourceFile>& files) {
+    std::vector<DirectoryEntry> entries;
     std::unique_lock<std::mutex> guard(queue.lock);
     for (;;) {
         queue.wake.wait(guard, [&] { return !queue.directories.empty() || queue.busy == 0; });
         if (queue.directories.empty()) {
             return;
         }
-        const std::string relative = std::move(queue.directories.front());
-        queue.directories.pop_front();
+        const PendingDirectory pending = std::move(queue.directories.back());
+        queue.directories.pop_back();
         ++queue.busy;
         guard.unlock();
-        ReadDirectory(request, queue, relative, files);
+        ReadDirectory(request, queue, pending, files, entries);
         guard.lock();
         --queue.busy;
         if (queue.busy == 0 && queue.directories.empty()) {
@@ -161,7 +175,7 @@ bool NameLess(std::string_view a, std::string_view b) {
 
 SourceTree WalkTree(const WalkRequest& request) {
     WalkQueue queue;
-    queue.directories.push_back("");
+    queue.directories.push_back({});
     const unsigned threads = std::max(1u, request.jobs);
     std::vector<std::vector<SourceFile>> found(threads);
     std::atomic<unsigned> nextThread{0};
@@ -175,6 +189,8 @@ SourceTree WalkTree(const WalkRequest& request) {
               [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
     tree.errors = std::move(queue.errors);
     std::sort(tree.errors.begin(), tree.errors.end());
+    tree.directoryLinks = std::move(queue.directoryLinks);
+    std::sort(tree.directoryLinks.begin(), tree.directoryLinks.end());
     return tree;
 }
 

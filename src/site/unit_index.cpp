@@ -35,7 +35,7 @@ void AppendDefinition(std::string& out, const std::vector<TreeSource>& sources,
                       const CrossReference& reference, std::uint32_t source) {
     const std::string_view path = sources[source].path;
     out += "<td><a href=\"";
-    AppendHref(out, std::string(path) + ".html");
+    AppendHref(out, PagePathOf(path));
     out += "\">";
     AppendNameText(out, path);
     out += "</a></td><td class=\"number\">";
@@ -44,7 +44,7 @@ void AppendDefinition(std::string& out, const std::vector<TreeSource>& sources,
         out += "<span class=\"unused\">not used</span>";
     } else {
         out += "<a href=\"";
-        AppendHref(out, std::string(path) + ".html");
+        AppendHref(out, PagePathOf(path));
         out += "#used-by\">used by ";
         AppendFiles(out, users);
         out += "</a>";

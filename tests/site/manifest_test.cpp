@@ -9,12 +9,20 @@ TEST(Manifest, ReadsBackWhatItWrote) {
     Manifest written;
     written.options = "codeglow-site 1.0.0 legacy-encoding=windows-1252";
     written.pages = {
-        {"a dir/x%y.pas", 12, 1700000000123456789, 3, "UTF-8", false, 0xfeed,
+        {"a dir/x%y.pas", "", 12, 1700000000123456789, 3, "UTF-8", false, 0xfeed,
          SourceFacts{HeadingKind::Unit,
                      "My.Unit",
                      {{"SysUtils", 3, ""}, {"Other", 4, "sub dir/other%1.pas"}},
                      {{"defs.inc", 2}, {"with blank.inc", 9}}}},
-        {"line\nbreak\ttab.pas", 0, -5, 0, "windows-1252", false, 0, {}},
+        {"line\nbreak\ttab.pas",
+         "short name~0123456789ABCDEF.html",
+         0,
+         -5,
+         0,
+         "windows-1252",
+         false,
+         0,
+         {}},
         {.source = "new.pas", .pending = true},
     };
     written.files = {{"codeglow.css", 0x0123456789abcdef},
@@ -22,7 +30,7 @@ TEST(Manifest, ReadsBackWhatItWrote) {
                      {"a dir/index.html", 0}};
     written.finished = false;
     const std::string text = ManifestText(written);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 3 + 3 + 5) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 3 + 3 + 1 + 5) << text;
 
     Manifest read;
     ASSERT_TRUE(ParseManifest(text, read)) << text;
@@ -42,8 +50,22 @@ TEST(Manifest, ReadsBackWhatItWrote) {
     EXPECT_EQ(read.pages[1].facts, SourceFacts{});
     EXPECT_EQ(read.pages[1].source, "line\nbreak\ttab.pas");
     EXPECT_EQ(read.pages[1].modifiedNs, -5);
+    EXPECT_EQ(read.pages[0].page, "");
+    EXPECT_EQ(read.pages[1].page, "short name~0123456789ABCDEF.html");
     EXPECT_EQ(read.pages[2].source, "new.pas");
     EXPECT_TRUE(read.pages[2].pending);
+}
+
+TEST(Manifest, ReadsTheFormatBeforeShortenedNames) {
+    Manifest read;
+    ASSERT_TRUE(ParseManifest(
+        "codeglow-site manifest 2\noptions x\npage 1 2 3 0 UTF-8 a.pas\nuses 4 SysUtils\n", read));
+    ASSERT_EQ(read.pages.size(), 1u);
+    EXPECT_EQ(read.pages[0].source, "a.pas");
+    EXPECT_EQ(read.pages[0].page, "");
+    ASSERT_EQ(read.pages[0].facts.uses.size(), 1u);
+    // What is written is always the current format.
+    EXPECT_TRUE(ManifestText(read).starts_with("codeglow-site manifest 3\n"));
 }
 
 TEST(Manifest, AFinishedRunWritesNoJournalLine) {
@@ -68,6 +90,10 @@ TEST(Manifest, RefusesWhatItDidNotWrite) {
         "codeglow-site manifest 2\npage x 2 3 0 UTF-8 a.pas\n",
         "codeglow-site manifest 2\nfile 12 a%2\n",
         "codeglow-site manifest 2\nfile a.html\n",
+        "codeglow-site manifest 3\nshort a.html\n",  // a short name of no page
+        "codeglow-site manifest 3\npending a.pas\nshort a.html\n",
+        "codeglow-site manifest 3\npage 1 2 3 0 UTF-8 a.pas\nshort\n",
+        "codeglow-site manifest 3\npage 1 2 3 0 UTF-8 a.pas\nshort a.html\nshort b.html\n",
         "codeglow-site manifest 2\nfile xyz a.html\n",
         "codeglow-site manifest 2\nwhatever a.pas\n",
     };
