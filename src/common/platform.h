@@ -67,4 +67,9 @@ void InstallBreakHandling();
 /// True once the user has asked to break.
 bool BreakRequested();
 
+/// Gives the memory that freed allocations left unused back to the system, where the
+/// allocator can; between a program's phases it keeps the peak from holding on to the last
+/// phase's leftovers.
+void ReleaseFreeMemory();
+
 }  // namespace codeglow::platform

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>  // defines __GLIBC__ on glibc
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "common/platform.h"
 
@@ -164,6 +168,12 @@ void InstallBreakHandling() {
     action.sa_flags = 0;  // no SA_RESTART: a waiting open or read returns at once
     sigaction(SIGINT, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+}
+
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 bool BreakRequested() {

@@ -160,6 +160,8 @@ void InstallBreakHandling() {
     }
 }
 
+void ReleaseFreeMemory() {}
+
 bool BreakRequested() {
     return breakRequested != 0;
 }

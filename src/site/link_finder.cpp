@@ -415,6 +415,9 @@ SourceFacts FindFacts(std::string_view text) {
     while (ReadLine(reader, line) == LineStatus::Line) {
         ConvertLineWith(line, state, nothing, kClassMarkup, finder);
     }
+    // Kept for the whole run, for every source of the tree: no room to spare.
+    finder.facts.uses.shrink_to_fit();
+    finder.facts.includes.shrink_to_fit();
     return std::move(finder.facts);
 }
 

@@ -64,6 +64,10 @@ bool OpenBelow(DirectoryHandle top, std::string_view relative, bool create,
 /// What the entry name of directory is, without following a link.
 EntryKind KindOf(DirectoryHandle directory, std::string_view name);
 
+/// What the entry at relative below top is, reached as OpenBelow does; Missing where a
+/// directory on the way is missing or a link.
+EntryKind KindBelow(DirectoryHandle top, std::string_view relative);
+
 /// The entries of directory, without "." and "..". With details, each file's (and each
 /// link's file's) size and modification time, and what each link leads to, are filled in.
 bool ListDirectory(DirectoryHandle directory, bool details, std::vector<DirectoryEntry>& entries,
@@ -72,6 +76,11 @@ bool ListDirectory(DirectoryHandle directory, bool details, std::vector<Director
 /// Reads the whole regular file name of directory into bytes, following a link to a file.
 /// A FIFO, device or directory is refused without waiting for it.
 bool ReadWholeFile(DirectoryHandle directory, std::string_view name, std::vector<char>& bytes,
+                   std::string& reason);
+
+/// Reads the whole regular file at relative below top, a path the walk found through
+/// directories only, following a link to a file at its end.
+bool ReadFileBelow(DirectoryHandle top, std::string_view relative, std::vector<char>& bytes,
                    std::string& reason);
 
 /// An open file being written under a temporary name beside its final one, in a directory

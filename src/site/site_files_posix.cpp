@@ -1,8 +1,13 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__linux__) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -58,6 +63,61 @@ EntryKind KindOfMode(mode_t mode) {
 
 std::int64_t ModifiedNs(const struct stat& status) {
     return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// Opens the directory at relative below top in one call where the kernel can refuse every
+// link on the way (Linux 5.6 and later); -1 where it cannot or did not.
+int OpenWithoutLinks(int top, const std::string& relative) {
+#if defined(__linux__) && defined(SYS_openat2)
+    if (relative.size() >= PATH_MAX) {
+        return -1;
+    }
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    int fd;
+    do {
+        fd = static_cast<int>(syscall(SYS_openat2, top, relative.c_str(), &how, sizeof how));
+    } while (fd < 0 && ShouldRetry());
+    return fd;
+#else
+    (void)top;
+    (void)relative;
+    return -1;
+#endif
+}
+
+// Reads the open regular file fd whole into bytes, and closes it.
+bool ReadOpenFile(int fd, std::vector<char>& bytes, std::string& reason) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = S_ISDIR(status.st_mode) ? "is a directory" : "not a regular file";
+        close(fd);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            bytes.resize(bytes.size() + 64 * 1024);  // the file grew since fstat
+        }
+        const ssize_t count = read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (count < 0 && ShouldRetry()) {
+            continue;
+        }
+        if (count < 0) {
+            reason = ReasonOf(errno);
+            close(fd);
+            return false;
+        }
+        if (count == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    bytes.resize(filled);
+    close(fd);
+    return true;
 }
 
 // Opens the part name of parent as a directory, following no link; with create, makes it
@@ -151,13 +211,20 @@ bool IdentityOf(DirectoryHandle directory, DirectoryIdentity& identity) {
 
 bool OpenBelow(DirectoryHandle top, std::string_view relative, bool create,
                DirectoryHandle& directory, std::string& reason) {
+    NameBuffer name;
+    if (!relative.empty()) {
+        if (const int fd = OpenWithoutLinks(Fd(top), name(relative)); fd >= 0) {
+            directory.value = fd;
+            return true;
+        }
+    }
+    // Part by part: a path too long for one call, a part to be made, or a link to name.
     int current = dup(Fd(top));
     if (current < 0) {
         reason = ReasonOf(errno);
         return false;
     }
     fcntl(current, F_SETFD, FD_CLOEXEC);
-    NameBuffer name;
     std::size_t start = 0;
     while (start < relative.size()) {
         const std::size_t slash = std::min(relative.find('/', start), relative.size());
@@ -254,35 +321,46 @@ bool ReadWholeFile(DirectoryHandle directory, std::string_view name, std::vector
         reason = ReasonOf(errno);
         return false;
     }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        reason = S_ISDIR(status.st_mode) ? "is a directory" : "not a regular file";
-        close(fd);
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            bytes.resize(bytes.size() + 64 * 1024);  // the file grew since fstat
+    return ReadOpenFile(fd, bytes, reason);
+}
+
+bool ReadFileBelow(DirectoryHandle top, std::string_view relative, std::vector<char>& bytes,
+                   std::string& reason) {
+    // The walk found the file through directories, never links, so one call reaches it
+    // where the path is short enough.
+    if (relative.size() < PATH_MAX) {
+        NameBuffer buffer;
+        const int fd = OpenRetrying(Fd(top), buffer(relative), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            return ReadOpenFile(fd, bytes, reason);
         }
-        const ssize_t count = read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (count < 0 && ShouldRetry()) {
-            continue;
-        }
-        if (count < 0) {
+        if (errno != ENAMETOOLONG) {
             reason = ReasonOf(errno);
-            close(fd);
             return false;
         }
-        if (count == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
     }
-    bytes.resize(filled);
-    close(fd);
-    return true;
+    const std::size_t slash = relative.rfind('/');
+    const bool nested = slash != std::string_view::npos;
+    DirectoryHandle directory;
+    const bool read =
+        OpenBelow(top, nested ? relative.substr(0, slash) : "", false, directory, reason) &&
+        ReadWholeFile(directory, nested ? relative.substr(slash + 1) : relative, bytes, reason);
+    CloseDirectory(directory);
+    return read;
+}
+
+EntryKind KindBelow(DirectoryHandle top, std::string_view relative) {
+    const std::size_t slash = relative.rfind('/');
+    if (slash == std::string_view::npos) {
+        return KindOf(top, relative);
+    }
+    DirectoryHandle directory;
+    std::string reason;
+    const EntryKind kind = OpenBelow(top, relative.substr(0, slash), false, directory, reason)
+                               ? KindOf(directory, relative.substr(slash + 1))
+                               : EntryKind::Missing;
+    CloseDirectory(directory);
+    return kind;
 }
 
 std::string TemporaryNameFor(std::string_view name) {

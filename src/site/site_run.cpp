@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "common/build_info.h"
@@ -54,6 +53,7 @@ struct SiteFile {
     SourceFacts facts{};                ///< what the source says about units
     std::uint64_t earlierLinkHash = 0;  ///< the manifest's, for an unchanged page
     std::uint64_t linkHash = 0;
+    EntryKind page = EntryKind::Missing;  ///< what stood where its page goes, at the start
 };
 
 // What one run knows and decides.
@@ -67,8 +67,6 @@ struct Run {
     Manifest old{};
     std::string oldManifestText{};
     bool hasManifest = false;
-    std::unordered_set<std::string> existing{};  ///< the files in the output when it began
-    std::unordered_set<std::string> links{};     ///< those of them that are symbolic links
     std::vector<SiteFile> files{};
     Progress progress{};
     std::uint64_t removed = 0;
@@ -118,28 +116,42 @@ std::unordered_map<std::string, std::uint64_t> ByPath(const std::vector<FileEntr
     return byPath;
 }
 
-bool Exists(const Run& run, const std::string& path) {
-    return run.existing.contains(path);
+// What stands at path in the site, a link not followed.
+EntryKind KindInSite(const Run& run, std::string_view path) {
+    return KindBelow(run.output, path);
 }
 
-// Every file in the output directory, found once at the start, and which are links.
-void ListOutput(Run& run) {
-    // No file is stat'ed here, so a few threads suffice beside the walk of the sources.
-    WalkRequest request{.top = run.output,
-                        .topName = run.options.outputDir,
-                        .statFiles = false,
-                        .jobs = std::max(1u, run.options.jobs / 4)};
-    SourceTree tree = WalkTree(request);
-    for (SourceFile& file : tree.files) {
-        if (file.isLink) {
-            run.links.insert(file.path);
+// Finds what stands where each source's page goes, one directory of the site at a time and
+// on all threads, before anything is written.
+void FindPages(Run& run) {
+    std::vector<std::uint32_t> order(run.files.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    const auto directoryOf = [&](std::uint32_t i) { return DirectoryOf(run.files[i].source.path); };
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return directoryOf(a) < directoryOf(b);
+    });
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || directoryOf(order[i]) != directoryOf(order[i - 1])) {
+            starts.push_back(i);
         }
-        run.existing.insert(std::move(file.path));
     }
-    for (std::string& link : tree.directoryLinks) {
-        run.links.insert(link);
-        run.existing.insert(std::move(link));
-    }
+    starts.push_back(order.size());
+    ParallelFor(starts.size() - 1, run.options.jobs, [&](std::size_t group) {
+        DirectoryHandle directory;
+        std::string reason;
+        // A directory that is missing, or behind a link, holds no page yet.
+        if (!OpenBelow(run.output, directoryOf(order[starts[group]]), false, directory, reason)) {
+            return;
+        }
+        for (std::size_t i = starts[group]; i < starts[group + 1]; ++i) {
+            SiteFile& file = run.files[order[i]];
+            file.page = KindOf(directory, NameOf(PagePathOf(file.source.path)));
+        }
+        CloseDirectory(directory);
+    });
 }
 
 // Opens the site's directory at relative, making what is missing when create.
@@ -243,16 +255,16 @@ std::vector<std::string> Plan(Run& run) {
         if (!file.source.problem.empty()) {
             file.outcome = Outcome::Failed;
             file.problem = file.source.problem;
-        } else if (run.links.contains(page)) {
+        } else if (file.page == EntryKind::Link) {
             file.outcome = Outcome::Failed;
             file.problem = "its page " + InOutput(run, page) + " is a symbolic link; left alone";
-        } else if (!listed && Exists(run, page)) {
+        } else if (!listed && file.page != EntryKind::Missing) {
             file.outcome = Outcome::Failed;
             file.problem =
                 "its page " + InOutput(run, page) + " exists and was not written by codeglow-site";
         } else if (listed && sameOptions && !earlier->pending &&
                    earlier->size == file.source.size &&
-                   earlier->modifiedNs == file.source.modifiedNs && Exists(run, page)) {
+                   earlier->modifiedNs == file.source.modifiedNs && file.page == EntryKind::File) {
             file.outcome = Outcome::Unchanged;
             file.lines = earlier->lines;
             file.encoding = earlier->encoding;
@@ -261,7 +273,7 @@ std::vector<std::string> Plan(Run& run) {
         }
         if (listed) {
             // A link in the page's place is not the site's to remove.
-            if (file.outcome == Outcome::Failed && !run.links.contains(page)) {
+            if (file.outcome == Outcome::Failed && file.page != EntryKind::Link) {
                 gone.push_back(PageOf(*earlier));
             }
             ++earlier;
@@ -312,10 +324,11 @@ void SaveManifest(Run& run, const Manifest& manifest) {
 // Removes a file the site wrote; false when it is still there. A link that stands in its
 // place is not the site's: it is left alone, and no longer listed.
 bool RemoveSiteFile(Run& run, const std::string& path) {
-    if (!Exists(run, path)) {
+    const EntryKind kind = KindInSite(run, path);
+    if (kind == EntryKind::Missing) {
         return true;
     }
-    if (run.links.contains(path)) {
+    if (kind == EntryKind::Link) {
         Fail(run, InOutput(run, path) + " is a symbolic link; left alone");
         return true;
     }
@@ -336,7 +349,7 @@ bool RemoveSiteFile(Run& run, const std::string& path) {
 // Removes a temporary file a stopped run left, if it is there.
 void RemoveLeftover(Run& run, const std::string& path) {
     const std::string temporary = TemporaryNameFor(path);
-    if (!Exists(run, temporary) || run.links.contains(temporary)) {
+    if (KindInSite(run, temporary) != EntryKind::File) {
         return;
     }
     std::string reason;
@@ -411,7 +424,7 @@ struct Worker {
 // make the run large: a file waits until its share is free, and one larger than the whole
 // budget runs alone.
 constexpr std::uint64_t kMemoryBudget = 32ull << 20;
-constexpr std::size_t kKeptBuffer = 1 << 20;
+constexpr std::size_t kKeptBuffer = 256 << 10;
 
 // The source, its decoded text and the page's buffer, at most.
 std::uint64_t ShareOf(const SiteFile& file) {
@@ -444,12 +457,7 @@ void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std
 bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text) {
     std::string reason;
     const std::string sourcePath = InSource(run, file.source.path);
-    DirectoryHandle directory;
-    const bool read =
-        OpenBelow(run.sources, DirectoryOf(file.source.path), false, directory, reason) &&
-        ReadWholeFile(directory, NameOf(file.source.path), worker.bytes, reason);
-    CloseDirectory(directory);
-    if (!read) {
+    if (!ReadFileBelow(run.sources, file.source.path, worker.bytes, reason)) {
         file.outcome = Outcome::Failed;
         file.problem = reason;
         Fail(run, "cannot read " + sourcePath + ": " + reason);
@@ -609,7 +617,8 @@ void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t
                    const std::string& path, std::string_view text,
                    std::vector<FileEntry>& written) {
     const std::string full = InOutput(run, path);
-    if (run.links.contains(path)) {
+    const EntryKind kind = KindInSite(run, path);
+    if (kind == EntryKind::Link) {
         Fail(run, full + " is a symbolic link; left alone");
         return;
     }
@@ -620,7 +629,7 @@ void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t
     const FileEntry entry{path, ContentHash(text)};
     const auto earlier = listed.find(path);
     const bool wasListed = earlier != listed.end();
-    if (wasListed && earlier->second == entry.hash && Exists(run, path)) {
+    if (wasListed && earlier->second == entry.hash && kind == EntryKind::File) {
         written.push_back(entry);
         return;
     }
@@ -679,9 +688,16 @@ bool SameSources(const Run& run, const std::vector<std::string>& gone) {
 }
 
 bool NothingChanged(const Run& run, const std::vector<std::string>& gone) {
-    return SameSources(run, gone) && run.listed.size() == run.old.files.size() &&
-           std::all_of(run.listed.begin(), run.listed.end(),
-                       [&](const FileEntry& file) { return Exists(run, file.path); });
+    if (!SameSources(run, gone) || run.listed.size() != run.old.files.size()) {
+        return false;
+    }
+    std::atomic<bool> everyFileThere{true};
+    ParallelFor(run.listed.size(), run.options.jobs, [&](std::size_t i) {
+        if (KindInSite(run, run.listed[i].path) != EntryKind::File) {
+            everyFileThere = false;
+        }
+    });
+    return everyFileThere;
 }
 
 std::string Summary(const Run& run) {
@@ -716,7 +732,6 @@ int PublishSite(Run& run) {
     bool manifestRead = true;
     std::thread reading(
         [&] { manifestRead = !run.hasManifest || ParseManifest(run.oldManifestText, run.old); });
-    std::thread listing(ListOutput, std::ref(run));
     DirectoryIdentity output;
     IdentityOf(run.output, output);
     SourceTree tree = WalkTree({.top = run.sources,
@@ -724,7 +739,6 @@ int PublishSite(Run& run) {
                                 .extensions = options.extensions,
                                 .skipped = output,
                                 .jobs = options.jobs});
-    listing.join();
     reading.join();
     if (!manifestRead) {
         ReportError(run.progress, InOutput(run, kManifestName) +
@@ -738,6 +752,8 @@ int PublishSite(Run& run) {
     for (SourceFile& file : tree.files) {
         run.files.push_back({.source = std::move(file)});
     }
+    std::vector<SourceFile>().swap(tree.files);  // emptied; held for the run otherwise
+    FindPages(run);
     const std::vector<std::string> gone = Plan(run);
     for (const SiteFile& file : run.files) {
         if (file.outcome == Outcome::Failed) {
@@ -759,6 +775,8 @@ int PublishSite(Run& run) {
         }
         CrossReferenceTree(run);
     }
+    // What the facts' scan left freed is not needed for the pages.
+    platform::ReleaseFreeMemory();
 
     // The journal: before a file is written or removed the manifest lists it, so a run that
     // is stopped leaves no file of the site unlisted, and the next one finishes its work.
@@ -769,7 +787,7 @@ int PublishSite(Run& run) {
         if (earlier.contains(file)) {
             continue;
         }
-        if (Exists(run, file)) {
+        if (KindInSite(run, file) != EntryKind::Missing) {
             run.foreign.insert(file);
         } else {
             listed.push_back({file, 0});
