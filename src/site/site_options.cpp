@@ -7,6 +7,8 @@
 
 #include "codeglow/ascii_case.h"
 #include "common/build_info.h"
+#include "site/encoding_guess.h"
+#include "site/legacy_decoding.h"
 #include "site/source_decoding.h"
 
 namespace codeglow::site {
@@ -44,6 +46,25 @@ std::vector<std::string> NormalizedExtensions(const std::vector<std::string>& gi
     return extensions;
 }
 
+// Puts name as the list spells it (CP1252 is windows-1252); what is wrong with it otherwise.
+std::string CheckLegacyEncoding(std::string& name) {
+    if (name == kGuessEncoding) {
+        return CanGuessEncoding() ? ""
+                                  : "auto is not available in this build (it has no "
+                                    "encoding detector); name the encoding instead";
+    }
+    const LegacyEncoding* encoding = FindLegacyEncoding(name);
+    if (encoding == nullptr) {
+        return "'" + name + "' is not an encoding codeglow-site reads; it reads " +
+               LegacyEncodingNames() + " (see man codeglow-site)";
+    }
+    if (!HostHasTable(*encoding)) {
+        return "this system has no table for " + std::string(encoding->name);
+    }
+    name = encoding->name;
+    return "";
+}
+
 }  // namespace
 
 std::vector<std::string> DefaultExtensions() {
@@ -71,8 +92,8 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
         ->delimiter(',')
         ->default_str("pas,pp,p,inc,lpr,dpr,dpk");
     app.add_option("--legacy-encoding", options.legacyEncoding,
-                   "What a source that is not UTF-8 is read as: any name iconv knows, or "
-                   "auto to guess per file")
+                   "What a source that is not UTF-8 is read as: one of the encodings that "
+                   "'man codeglow-site' lists, or auto to guess per file")
         ->default_str(std::string(kDefaultLegacyEncoding));
     app.add_flag("-q,--quiet", options.quiet, "Print errors only");
     app.add_flag("--no-wait", options.noWait,
@@ -94,9 +115,8 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
     if (options.extensions.empty()) {
         return UsageError("--extensions names no extension");
     }
-    if (options.legacyEncoding != kGuessEncoding && !IsKnownEncoding(options.legacyEncoding)) {
-        return UsageError("--legacy-encoding: iconv does not know the encoding '" +
-                          options.legacyEncoding + "'");
+    if (const std::string problem = CheckLegacyEncoding(options.legacyEncoding); !problem.empty()) {
+        return UsageError("--legacy-encoding: " + problem);
     }
     return kGoOn;
 }

@@ -10,7 +10,7 @@ struct SiteOptions {
     std::string sourceDir;
     std::string outputDir;
     std::vector<std::string> extensions;  ///< lower case, without the dot
-    std::string legacyEncoding;           ///< an iconv name, or "auto"
+    std::string legacyEncoding;           ///< a name of legacy_encodings.h's list, or "auto"
     unsigned jobs = 1;
     bool quiet = false;
     bool noWait = false;  ///< refuse at once when another run holds the site

@@ -96,11 +96,11 @@ TEST(SiteRun, ShowsEverySourceAsUtf8AndSaysWhatItWasReadAs) {
               0);
     const EncodingCase cases[] = {
         {"guessed/koi8.pas.html",
-         "{ Привет, мир! Это программа на языке Паскаль. Строка текста для проверки. }", "KOI8-R"},
+         "{ Привет, мир! Это программа на языке Паскаль. Строка текста для проверки. }", "koi8-r"},
         {"site/text/utf8.pas.html", "{ Grüße, мир, 日本 }\nbegin end.", "UTF-8"},
         {"site/text/bom.pas.html", "{ caf\xC3\xA9 }", "UTF-8"},
         {"site/text/latin.pas.html", "{ café coûte 5 € }", "windows-1252"},
-        {"other/text/latin.pas.html", "{ café coûte 5 \xC2\x80 }", "ISO-8859-15"},
+        {"other/text/latin.pas.html", "{ café coûte 5 \xC2\x80 }", "iso-8859-15"},
         {"other/text/utf8.pas.html", "{ Grüße, мир, 日本 }\nbegin end.", "UTF-8"},
     };
     for (const EncodingCase& c : cases) {

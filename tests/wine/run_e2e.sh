@@ -23,7 +23,7 @@ cmake -S . -B build-mingw --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD
 cmake --build build-mingw --parallel
 
 cmake -S . -B build-wine -DCODEGLOW_E2E_PROGRAM="$PWD/build-mingw/codeglow.exe" \
-  -DCODEGLOW_E2E_RUNNER="$wine" -DCODEGLOW_E2E_WINDOWS=ON -DCODEGLOW_BUILD_SITE=OFF >/dev/null
+  -DCODEGLOW_E2E_RUNNER="$wine" -DCODEGLOW_E2E_WINDOWS=ON -DCODEGLOW_SITE=OFF >/dev/null
 cmake --build build-wine --parallel --target codeglow_end_to_end_tests
 
 export WINEPREFIX=$PWD/build-wine/wineprefix WINEDEBUG=-all
