@@ -1,0 +1,30 @@
+program chains;
+{$mode objfpc}
+// Dotted chains: each name after a dot is looked up in the type of what is before it:
+// fields, properties, function results, pointers, array elements and typecasts.
+uses chain_types;
+
+var
+  Node: TNode;
+  Point: TPoint;
+  Spot: PPoint;
+  Sizes: array[1..2] of TSize;
+  Any: TObject;
+begin
+  Node := TNode.Create;
+  Node.Value {not:case612} := Value {not:case605};
+  Node.Size.X {not:case601} := Node.Size.Corner.X + Node.Size.Corner.Y;
+  Node.Next.Next.Value := Node.Link.Link.Value;
+  Point := Node.Bounds.Corner;
+  Spot := @Point;
+  Spot^.X := Spot^.Y;
+  Node.Origin^.Y := Node.Bounds.X;
+  Sizes[1].Corner.X := Sizes[2].X;
+  Point.X := Node.Items[0].Y + Node[1].X;
+  Any := Node;
+  TNode(Any).Link := (Any as TNode).Next;
+  with Node.Size do
+    Corner.Y := X;
+  Point.Y := MakePoint(1, 2).X + MakePoint(3, 4).Y;
+  Node.Free;
+end.

@@ -1,0 +1,15 @@
+unit inc_unit;
+{$mode objfpc}
+
+interface
+
+{$I inc_types.inc}
+
+implementation
+
+var
+  Offset: Double deprecated 'case1508';
+
+{$INCLUDE inc_bodies.inc}
+
+end.

@@ -1,0 +1,91 @@
+unit overload_numbers;
+{$mode objfpc}
+
+interface
+
+procedure Put(Value: Integer); overload; deprecated 'case501';
+procedure Put(A, B: Integer); overload; deprecated 'case502';
+procedure Solo(Value: Integer); deprecated 'case503';
+function Conv(Value: Double): string; overload; deprecated 'case504';
+function Conv(Value: Int64; Digits: Integer): string; overload; deprecated 'case505';
+
+type
+  TBag = class
+    procedure Add(Value: Integer); overload; deprecated 'case506';
+    procedure Add(const Text: string); overload; deprecated 'case507';
+    procedure Add(A, B: Integer); overload; deprecated 'case508';
+    procedure Take(Value: Integer); deprecated 'case509';
+    procedure Mix(Other: TObject); overload; deprecated 'case510';
+    procedure Mix(Other: TBag); overload; deprecated 'case511';
+  end;
+
+  TBigBag = class(TBag)
+    // With `overload` the ancestor's Add stay visible; Take hides the ancestor's.
+    procedure Add(Value: Double); overload; deprecated 'case512';
+    procedure Take(Letter: Char); deprecated 'case513';
+  end;
+
+implementation
+
+procedure Put(Value: Integer);
+begin
+  Put(Value, 0);
+end;
+
+procedure Put(A, B: Integer);
+begin
+end;
+
+procedure Solo(Value: Integer);
+begin
+end;
+
+function Conv(Value: Double): string;
+begin
+  Result := Conv(Round(Value), 2);
+end;
+
+function Conv(Value: Int64; Digits: Integer): string;
+begin
+  Str {unlinked}(Value: Digits, Result);
+end;
+
+procedure TBag.Add(Value: Integer);
+begin
+  Add(Value, 1);
+end;
+
+procedure TBag.Add(const Text: string);
+begin
+  Add(Length(Text));
+end;
+
+procedure TBag.Add(A, B: Integer);
+begin
+end;
+
+procedure TBag.Take(Value: Integer);
+begin
+end;
+
+procedure TBag.Mix(Other: TObject);
+begin
+end;
+
+procedure TBag.Mix(Other: TBag);
+begin
+  Mix(TObject(Other));
+end;
+
+procedure TBigBag.Add(Value: Double);
+begin
+  Add(Round(Value));
+  inherited Add('big');
+end;
+
+procedure TBigBag.Take(Letter: Char);
+begin
+  inherited Take(Ord(Letter));
+end;
+
+end.

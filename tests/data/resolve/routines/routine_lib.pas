@@ -1,0 +1,27 @@
+unit routine_lib;
+{$mode objfpc}
+
+interface
+
+var
+  Total: Integer deprecated 'case212';
+
+function LibSum(Value: Integer): Integer; deprecated 'case213';
+
+implementation
+
+function Count: Integer; deprecated 'case214';
+begin
+  Count {result:case214} := 1;
+end;
+
+function LibSum(Value: Integer): Integer;
+var
+  Total: Integer deprecated 'case215';
+begin
+  Total := Value + Count;
+  LibSum {result:case213} := Total;
+  Result {result:case213} := LibSum {result:case213} + routine_lib.Total;
+end;
+
+end.
