@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the pictures shown in the README with headless Chromium: the bundled example's
-# page (docs/example-page.png), and a page, an index and the unit index of a site made by
+# page (docs/example-page.png), a page of the example project's site (docs/example-site.png),
+# and a page, an index and the unit index of a site made by
 # codeglow-site from Debian's Free Pascal sources (docs/site-page.png, docs/site-index.png,
 # docs/site-units.png; needs fpc-source-3.2.2). Needs Debian's chromium (or CHROMIUM=/path/to/browser).
 set -euo pipefail
@@ -30,6 +31,10 @@ shoot() {
 
 ./build/codeglow examples/Shapes.pas "$work/Shapes.htm" 2>/dev/null
 shoot "file://$work/Shapes.htm" docs/example-page.png 860 1160
+if [ -x build/codeglow-site ]; then
+  ./build/codeglow-site --quiet examples/station "$work/example-site"
+  shoot "file://$work/example-site/data/Report.pas.html" docs/example-site.png 1280 800
+fi
 
 json=$(dpkg -L fpc-source-3.2.2 2>/dev/null | grep -m1 '/packages/fcl-json$' || true)
 if [ -n "$json" ] && [ -x build/codeglow-site ]; then
