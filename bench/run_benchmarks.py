@@ -17,9 +17,12 @@ prints one Markdown table of medians:
   6. site: every corpus file published by codeglow-site on all cores against `cp -r` of
      the same files (the floor: reading and writing the same bytes), the re-run with
      nothing changed, peak memory and the size of the site; with --with-highlight also
-     highlight's batch mode over the same tree, once per extension (about 6 minutes).
+     highlight's batch mode over the same tree, once per extension (about 6 minutes);
+  7. scale (--scale N): N copies of that tree side by side published as one site, against
+     one copy: time, peak memory and the ratio to `cp -r` of each (the site's cost must grow
+     no faster than its tree).
 
-  bench/run_benchmarks.py [--runs N] [--quick] [--site-only] [--with-highlight]
+  bench/run_benchmarks.py [--runs N] [--quick] [--site-only] [--with-highlight] [--scale N]
 """
 import argparse
 import json
@@ -182,21 +185,28 @@ def tree_bytes(top):
                for f in names)
 
 
-def site_case(runs, with_highlight):
-    """Rows of the site case: the corpus published as a site against cp -r of its files."""
-    site_program = os.path.join(BUILD, "codeglow-site")
+def site_files():
     listed = subprocess.run(["dpkg", "-L", CORPUS_PACKAGE], capture_output=True, text=True)
-    files = sorted(p for p in listed.stdout.splitlines()
-                   if p.lower().endswith(SITE_SUFFIXES) and os.path.isfile(p))
+    return sorted(p for p in listed.stdout.splitlines()
+                  if p.lower().endswith(SITE_SUFFIXES) and os.path.isfile(p))
+
+
+def site_tree(files):
+    """A tree of exactly the files the site converts, so cp copies the same bytes."""
     top = corpus_top(files)
-    # A tree of exactly the files the site converts, so cp copies the same bytes.
     tree = os.path.join(WORK, "tree")
     if not os.path.isdir(tree):
         for path in files:
             target = os.path.join(tree, os.path.relpath(path, top))
             os.makedirs(os.path.dirname(target), exist_ok=True)
             shutil.copyfile(path, target)
-    mb = tree_bytes(tree) / 1e6
+    return tree
+
+
+def publish_medians(tree, runs):
+    """Median seconds of cp -r of tree, of publishing it anew and of the re-run, and the
+    median peak RSS (KiB) of the first run and of the re-run."""
+    site_program = os.path.join(BUILD, "codeglow-site")
     copy = os.path.join(WORK, "tree-copy")
     site = os.path.join(WORK, "site")
     times = {"cp": [], "site": [], "again": []}
@@ -204,17 +214,55 @@ def site_case(runs, with_highlight):
     timed(["cp", "-r", tree, copy])  # warms the page cache
     for _ in range(runs):
         shutil.rmtree(copy, ignore_errors=True)
+        sh(["sync"])
         times["cp"].append(timed(["cp", "-r", tree, copy])[0])
+        shutil.rmtree(copy, ignore_errors=True)
         shutil.rmtree(site, ignore_errors=True)
+        sh(["sync"])
         seconds, rss = timed([site_program, "--quiet", tree, site])
         times["site"].append(seconds)
         memory["site"].append(rss)
         seconds, rss = timed([site_program, "--quiet", tree, site])
         times["again"].append(seconds)
         memory["again"].append(rss)
-    floor = statistics.median(times["cp"])
-    first = statistics.median(times["site"])
-    again = statistics.median(times["again"])
+    return ({name: statistics.median(values) for name, values in times.items()},
+            {name: statistics.median(values) for name, values in memory.items()}, site)
+
+
+def scale_case(runs, copies):
+    """Rows of the scale case: copies of the site tree side by side against one copy."""
+    one = site_tree(site_files())
+    many = os.path.join(WORK, f"tree-x{copies}")
+    if not os.path.isdir(many):
+        for i in range(copies):
+            shutil.copytree(one, os.path.join(many, f"copy{i}"))
+    rows = []
+    results = {}
+    for label, tree in ((f"1 copy", one), (f"{copies} copies", many)):
+        times, memory, site = publish_medians(tree, runs)
+        shutil.rmtree(site, ignore_errors=True)
+        results[label] = (times, memory)
+        mb = tree_bytes(tree) / 1e6
+        rows.append((f"scale, {label}", f"cp -r ({mb:.0f} MB)", f"{times['cp']:.3f} s",
+                     f"{mb / times['cp']:.0f} MB/s", "1.0 (floor)", ""))
+        rows.append((f"scale, {label}", "codeglow-site", f"{times['site']:.3f} s",
+                     f"{mb / times['site']:.0f} MB/s", f"{times['site'] / times['cp']:.1f} x cp -r",
+                     f"{memory['site'] / 1024:.1f} MiB"))
+        rows.append((f"scale, {label}", "codeglow-site again", f"{times['again']:.3f} s", "",
+                     "", f"{memory['again'] / 1024:.1f} MiB"))
+    (t1, m1), (tn, mn) = results["1 copy"], results[f"{copies} copies"]
+    rows.append((f"scale, {copies} / 1", "codeglow-site", f"{tn['site'] / t1['site']:.1f} x time",
+                 "", f"cp -r: {tn['cp'] / t1['cp']:.1f} x", f"{mn['site'] / m1['site']:.1f} x memory"))
+    return rows
+
+
+def site_case(runs, with_highlight):
+    """Rows of the site case: the corpus published as a site against cp -r of its files."""
+    files = site_files()
+    tree = site_tree(files)
+    mb = tree_bytes(tree) / 1e6
+    times, memory, site = publish_medians(tree, runs)
+    floor, first, again = times["cp"], times["site"], times["again"]
     site_mb = tree_bytes(site) / 1e6
     label = f"site, {len(files)} files"
     rows = [
@@ -222,10 +270,10 @@ def site_case(runs, with_highlight):
          "1.0 (floor)", ""),
         (label, f"codeglow-site, {os.cpu_count()} jobs", f"{first:.3f} s",
          f"{mb / first:.0f} MB/s", f"{first / floor:.1f} x cp -r",
-         f"{statistics.median(memory['site']) / 1024:.1f} MiB"),
+         f"{memory['site'] / 1024:.1f} MiB"),
         (label, "codeglow-site again, nothing changed", f"{again:.3f} s", "",
          f"{100 * again / first:.0f}% of the first run",
-         f"{statistics.median(memory['again']) / 1024:.1f} MiB"),
+         f"{memory['again'] / 1024:.1f} MiB"),
         (label, "size of the site", f"{site_mb:.0f} MB", "", f"{site_mb / mb:.1f} x the sources",
          ""),
     ]
@@ -263,9 +311,19 @@ def main():
     parser.add_argument("--site-only", action="store_true", help="only the site case")
     parser.add_argument("--with-highlight", action="store_true",
                         help="also highlight's batch mode in the site case (about 6 minutes)")
+    parser.add_argument("--scale", type=int, metavar="N",
+                        help="only the scale case: N copies of the site's tree against one")
     options = parser.parse_args()
 
     program = build()
+    if options.scale:
+        if not shutil.which(GNU_TIME):
+            find_peers()
+        corpus_files()
+        os.makedirs(WORK, exist_ok=True)
+        print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs\n")
+        print_table(scale_case(options.runs, options.scale))
+        return
     if options.site_only:
         if not shutil.which(GNU_TIME) or (options.with_highlight and not shutil.which("highlight")):
             find_peers()

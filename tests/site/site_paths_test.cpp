@@ -97,3 +97,34 @@ TEST(SiteHtml, WritesCountsAndSizesForPeople) {
 
 }  // namespace
 }  // namespace codeglow::site
+
+namespace codeglow::site {
+namespace {
+
+// A page's name with its temporary's ".tmp" fits in 255 bytes: names that fit keep
+// name + ".html"; longer ones are cut at a character boundary and end with a hash of the
+// whole name, so two names that share their first 229 bytes still get two pages.
+TEST(PageNameOf, KeepsNamesThatFitAndShortensTheOthersTheSameWayEverywhere) {
+    EXPECT_EQ(PageNameOf("x.pas"), "x.pas.html");
+    EXPECT_EQ(PagePathOf("a/b/x.pas"), "a/b/x.pas.html");
+    const std::string fits = std::string(246, 'f');  // + ".html" + ".tmp" = 255
+    EXPECT_EQ(PageNameOf(fits), fits + ".html");
+
+    const std::string longer = std::string(247, 'g');
+    const std::string shortened = PageNameOf(longer);
+    EXPECT_EQ(shortened.size() + 4, 255u) << shortened;
+    EXPECT_TRUE(shortened.starts_with(std::string(229, 'g') + "~")) << shortened;
+    EXPECT_TRUE(shortened.ends_with(".html"));
+    EXPECT_EQ(PageNameOf(longer), shortened);  // the same every time
+    EXPECT_NE(PageNameOf(longer + "h"), shortened);
+    EXPECT_EQ(PagePathOf("d/" + longer), "d/" + shortened);
+
+    // A two-byte character across the cut is left out whole.
+    const std::string accented = std::string(228, 'a') + "\xC3\xA9" + std::string(30, 'z');
+    const std::string cut = PageNameOf(accented);
+    EXPECT_TRUE(cut.starts_with(std::string(228, 'a') + "~")) << cut;
+    EXPECT_LE(cut.size() + 4, 255u);
+}
+
+}  // namespace
+}  // namespace codeglow::site
