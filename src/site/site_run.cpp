@@ -65,7 +65,8 @@ struct Run {
     std::string siteName{};
     std::string optionsKey{};
     Manifest old{};
-    std::string oldManifestText{};
+    std::string oldManifestText{};  ///< read at the start; let go of once parsed
+    std::uint64_t savedManifestHash = 0;  ///< the hash of the manifest on disk
     bool hasManifest = false;
     std::vector<SiteFile> files{};
     Progress progress{};
@@ -310,7 +311,8 @@ Manifest ManifestOf(const Run& run, const std::vector<FileEntry>& files, bool jo
 // Writes the manifest unless it says what the one on disk says.
 void SaveManifest(Run& run, const Manifest& manifest) {
     const std::string text = ManifestText(manifest);
-    if (text == run.oldManifestText) {
+    const std::uint64_t hash = ContentHash(text);
+    if (run.hasManifest && hash == run.savedManifestHash) {
         return;
     }
     std::string reason;
@@ -318,7 +320,8 @@ void SaveManifest(Run& run, const Manifest& manifest) {
         Fail(run, "cannot write " + InOutput(run, kManifestName) + ": " + reason);
         return;
     }
-    run.oldManifestText = text;
+    run.hasManifest = true;
+    run.savedManifestHash = hash;
 }
 
 // Removes a file the site wrote; false when it is still there. A link that stands in its
@@ -731,7 +734,11 @@ int PublishSite(Run& run) {
     // looked for, at once.
     bool manifestRead = true;
     std::thread reading(
-        [&] { manifestRead = !run.hasManifest || ParseManifest(run.oldManifestText, run.old); });
+        [&] {
+            manifestRead = !run.hasManifest || ParseManifest(run.oldManifestText, run.old);
+            run.savedManifestHash = ContentHash(run.oldManifestText);
+            std::string().swap(run.oldManifestText);
+        });
     DirectoryIdentity output;
     IdentityOf(run.output, output);
     SourceTree tree = WalkTree({.top = run.sources,
