@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "codeglow/ascii_case.h"
 
@@ -14,153 +18,1056 @@ namespace {
 // Characters and names
 
 constexpr bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
-constexpr bool IsLetter(char c) {
+
+constexpr bool IsIdentifierStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
+
+/// What the compiler's readstring takes: letters, digits and the underscore.
+constexpr bool IsIdentifierChar(char c) {
+    return IsIdentifierStart(c) || (c >= '0' && c <= '9');
+}
+
 constexpr bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-constexpr bool IsIdentifierChar(char c) {
-    return IsLetter(c) || IsDigit(c);
-}
 
-std::string_view SkipBlanks(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
     }
-    return text.substr(i);
-}
-
-/// The identifier at the start of text (none when text starts otherwise), taken off text.
-std::string_view TakeIdentifier(std::string_view& text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsIdentifierChar(text[i])) {
-        ++i;
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
     }
-    const std::string_view name = text.substr(0, i);
-    text.remove_prefix(i);
-    return name;
+    return text;
 }
 
-/// True when name, in any case, is keyword (written in upper case).
-bool IsKeyword(std::string_view name, std::string_view keyword) {
-    if (name.size() != keyword.size()) {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (UpperAsciiChar(name[i]) != keyword[i]) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAsciiChar(a[i]) != LowerAsciiChar(b[i])) {
             return false;
         }
     }
     return true;
 }
 
-/// Compares a stored lower-case name with a name in any case, as the sorted order has it.
-int CompareName(std::string_view lower, std::string_view name) {
-    const std::size_t common = std::min(lower.size(), name.size());
+/// Orders name (any case) against a stored lower-case name as std::string orders two
+/// lower-case names: byte by byte as unsigned char, the shorter first on a tie.
+int CompareLowered(std::string_view name, std::string_view stored) {
+    const std::size_t common = std::min(name.size(), stored.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const auto a = static_cast<unsigned char>(lower[i]);
-        const auto b = static_cast<unsigned char>(LowerAsciiChar(name[i]));
+        const auto a = static_cast<unsigned char>(LowerAsciiChar(name[i]));
+        const auto b = static_cast<unsigned char>(stored[i]);
         if (a != b) {
             return a < b ? -1 : 1;
         }
     }
-    if (lower.size() == name.size()) {
+    if (name.size() == stored.size()) {
         return 0;
     }
-    return lower.size() < name.size() ? -1 : 1;
+    return name.size() < stored.size() ? -1 : 1;
 }
 
-// ---------------------------------------------------------------------------------------
-// Defines and their values: vectors sorted by lower-case name
-
-using Macro = ConditionalState::Macro;
-
-std::string_view NameOf(const std::string& define) {
-    return define;
-}
-std::string_view NameOf(const Macro& macro) {
-    return macro.name;
+std::string_view NameOf(const std::string& entry) {
+    return entry;
 }
 
-/// Where name (any case) is in items, or would go.
-template <typename Items>
-auto SlotOf(Items& items, std::string_view name) {
-    return std::lower_bound(items.begin(), items.end(), name, [](const auto& item, auto n) {
-        return CompareName(NameOf(item), n) < 0;
-    });
+std::string_view NameOf(const ConditionalState::Value& entry) {
+    return entry.name;
 }
 
-template <typename Items, typename Slot>
-bool IsAt(const Items& items, Slot slot, std::string_view name) {
-    return slot != items.end() && CompareName(NameOf(*slot), name) == 0;
+/// The first entry of a vector sorted by lower-case name that is not ordered before name.
+template <typename Entry>
+typename std::vector<Entry>::iterator LowerBound(std::vector<Entry>& entries,
+                                                 std::string_view name) {
+    return std::lower_bound(entries.begin(), entries.end(), name,
+                            [](const Entry& entry, std::string_view key) {
+                                return CompareLowered(key, NameOf(entry)) > 0;
+                            });
 }
 
-bool HasDefine(const ConditionalState& state, std::string_view name) {
-    return IsAt(state.defines, SlotOf(state.defines, name), name);
+template <typename Entry>
+typename std::vector<Entry>::const_iterator LowerBound(const std::vector<Entry>& entries,
+                                                       std::string_view name) {
+    return std::lower_bound(entries.begin(), entries.end(), name,
+                            [](const Entry& entry, std::string_view key) {
+                                return CompareLowered(key, NameOf(entry)) > 0;
+                            });
 }
 
-const Macro* FindMacro(const ConditionalState& state, std::string_view name) {
-    const auto slot = SlotOf(state.values, name);
-    return IsAt(state.values, slot, name) ? &*slot : nullptr;
+template <typename It>
+bool IsAt(It it, It end, std::string_view name) {
+    return it != end && CompareLowered(name, NameOf(*it)) == 0;
+}
+
+const ConditionalState::Value* FindValue(const ConditionalState& state, std::string_view name) {
+    const auto it = LowerBound(state.values, name);
+    return IsAt(it, state.values.end(), name) ? &*it : nullptr;
+}
+
+/// Records whether the definedness of name is certain: a change in a doubtful branch
+/// makes it doubtful, one in a certain branch certain again.
+void MarkCertainty(ConditionalState& state, std::string_view name) {
+    const bool doubtful = IsDoubtful(state);
+    const auto at = LowerBound(state.doubtfulNames, name);
+    const bool listed = IsAt(at, state.doubtfulNames.end(), name);
+    if (doubtful && !listed) {
+        state.doubtfulNames.insert(at, LowerAscii(name));
+    } else if (!doubtful && listed) {
+        state.doubtfulNames.erase(at);
+    }
+}
+
+/// Defines name. With a value the value replaces any earlier one; without, an earlier
+/// value goes (as {$define X} after {$define X:=3} leaves X without one).
+void Define(ConditionalState& state, std::string_view name, const std::string_view* value) {
+    if (name.empty()) {
+        return;
+    }
+    MarkCertainty(state, name);
+    const auto at = LowerBound(state.defines, name);
+    if (!IsAt(at, state.defines.end(), name)) {
+        state.defines.insert(at, LowerAscii(name));
+    }
+    const auto slot = LowerBound(state.values, name);
+    const bool present = IsAt(slot, state.values.end(), name);
+    if (value == nullptr) {
+        if (present) {
+            state.values.erase(slot);
+        }
+    } else if (present) {
+        slot->text.assign(value->data(), value->size());
+    } else {
+        state.values.insert(slot, ConditionalState::Value{LowerAscii(name), std::string(*value)});
+    }
 }
 
 void Undefine(ConditionalState& state, std::string_view name) {
-    const auto define = SlotOf(state.defines, name);
-    if (IsAt(state.defines, define, name)) {
-        state.defines.erase(define);
+    MarkCertainty(state, name);
+    const auto at = LowerBound(state.defines, name);
+    if (IsAt(at, state.defines.end(), name)) {
+        state.defines.erase(at);
     }
-    const auto macro = SlotOf(state.values, name);
-    if (IsAt(state.values, macro, name)) {
-        state.values.erase(macro);
-    }
-}
-
-/// Defines name; an empty value defines it without one (and drops any it had).
-void Define(ConditionalState& state, std::string_view name, std::string_view value = {},
-            bool compilerVariable = false) {
-    const auto define = SlotOf(state.defines, name);
-    if (!IsAt(state.defines, define, name)) {
-        state.defines.insert(define, LowerAscii(name));
-    }
-    const auto macro = SlotOf(state.values, name);
-    const bool present = IsAt(state.values, macro, name);
-    if (value.empty()) {
-        if (present) {
-            state.values.erase(macro);
-        }
-    } else if (present) {
-        macro->value.assign(value);
-        macro->compilerVariable = compilerVariable;
-    } else {
-        state.values.insert(macro, Macro{LowerAscii(name), std::string(value), compilerVariable});
+    const auto slot = LowerBound(state.values, name);
+    if (IsAt(slot, state.values.end(), name)) {
+        state.values.erase(slot);
     }
 }
 
 // ---------------------------------------------------------------------------------------
-// Modes
+// Values of compile-time expressions
 
-struct ModeName {
-    std::string_view name;  ///< upper case
-    CompilerMode mode;
+enum class ValueKind : std::uint8_t { Unknown, Bool, Int };
+
+struct Value {
+    ValueKind kind = ValueKind::Unknown;
+    std::int64_t number = 0;  ///< Bool: 0 or 1; Int: the number
+    bool boolean = false;     ///< Unknown: a boolean for certain (declared(), a comparison)
 };
 
-constexpr std::array<ModeName, 8> kModeNames{{
-    {"DEFAULT", CompilerMode::Fpc},
-    {"FPC", CompilerMode::Fpc},
-    {"OBJFPC", CompilerMode::ObjFpc},
-    {"DELPHI", CompilerMode::Delphi},
-    {"DELPHIUNICODE", CompilerMode::DelphiUnicode},
-    {"TP", CompilerMode::Tp},
-    {"MACPAS", CompilerMode::MacPas},
-    {"ISO", CompilerMode::Iso},
+constexpr Value Unknown(bool boolean = false) {
+    return Value{ValueKind::Unknown, 0, boolean};
+}
+constexpr Value Bool(bool b) {
+    return Value{ValueKind::Bool, b ? 1 : 0, true};
+}
+constexpr Value Int(std::int64_t n) {
+    return Value{ValueKind::Int, n, false};
+}
+
+/// The compiler takes a boolean, or a whole number that is 0 or 1, as a boolean.
+bool IsBooleanLike(const Value& v) {
+    return v.kind == ValueKind::Bool ||
+           (v.kind == ValueKind::Int && (v.number == 0 || v.number == 1));
+}
+
+bool IsFalse(const Value& v) {
+    return IsBooleanLike(v) && v.number == 0;
+}
+
+bool IsTrue(const Value& v) {
+    return IsBooleanLike(v) && v.number == 1;
+}
+
+bool IsOrdinal(const Value& v) {
+    return v.kind == ValueKind::Bool || v.kind == ValueKind::Int;
+}
+
+bool IsUnknown(const Value& v) {
+    return v.kind == ValueKind::Unknown;
+}
+
+/// A number as the compiler's val reads it: decimal, $hex, %binary or &octal (and 0x
+/// hex), with an optional sign; false for anything else (reals included) or a number
+/// beyond Int64.
+bool ParseNumber(std::string_view text, std::int64_t& out) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    unsigned base = 10;
+    if (!text.empty()) {
+        switch (text.front()) {
+            case '$':
+                base = 16;
+                break;
+            case '%':
+                base = 2;
+                break;
+            case '&':
+                base = 8;
+                break;
+            default:
+                break;
+        }
+    }
+    if (base != 10) {
+        text.remove_prefix(1);
+    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) {
+        return false;
+    }
+    std::uint64_t magnitude = 0;
+    for (char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        if (digit >= base) {
+            return false;
+        }
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / base) {
+            return false;
+        }
+        magnitude = magnitude * base + digit;
+    }
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (negative) {
+        if (magnitude > kMax + 1) {
+            return false;
+        }
+        out = magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min()
+                                    : -static_cast<std::int64_t>(magnitude);
+    } else {
+        if (magnitude > kMax) {
+            return false;
+        }
+        out = static_cast<std::int64_t>(magnitude);
+    }
+    return true;
+}
+
+/// What a name stands for in an expression: TRUE, FALSE, or the value of a define that
+/// has one, followed through defines named by values as the compiler substitutes macros.
+Value ValueOfName(const ConditionalState& state, std::string_view name) {
+    if (EqualsIgnoringCase(name, "true")) {
+        return Bool(true);
+    }
+    if (EqualsIgnoringCase(name, "false")) {
+        return Bool(false);
+    }
+    std::string_view text = name;
+    bool substituted = false;
+    for (int depth = 0; depth < 16; ++depth) {
+        if (IsDoubtfulName(state, text)) {
+            return Unknown();
+        }
+        const ConditionalState::Value* value = FindValue(state, text);
+        if (value == nullptr) {
+            break;
+        }
+        text = value->text;
+        substituted = true;
+    }
+    if (!substituted) {
+        return Unknown();  // no define with a value: maybe a Pascal constant
+    }
+    std::int64_t number = 0;
+    if (ParseNumber(text, number)) {
+        return Int(number);
+    }
+    if (EqualsIgnoringCase(text, "true")) {
+        return Bool(true);
+    }
+    if (EqualsIgnoringCase(text, "false")) {
+        return Bool(false);
+    }
+    return Unknown();
+}
+
+// ---------------------------------------------------------------------------------------
+// The expression reader of {$if}, {$elseif} and {$setc}
+
+enum class Tok : std::uint8_t {
+    End,
+    Identifier,
+    Integer,
+    Real,
+    String,
+    LParen,
+    RParen,
+    LBracket,
+    RBracket,
+    Comma,
+    Point,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Div,
+    Mod,
+    Shl,
+    Shr,
+    In,
+    And,
+    Or,
+    Xor,
+    Other,
+};
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string_view text{};
+};
+
+/// The operator a word is, or Identifier. Mode ISO has no shl and shr (tokens.pas).
+Tok KeywordOperator(std::string_view word, CompilerMode mode) {
+    struct Entry {
+        std::string_view name;
+        Tok kind;
+    };
+    static constexpr std::array<Entry, 8> kOperators = {{{"and", Tok::And},
+                                                         {"or", Tok::Or},
+                                                         {"xor", Tok::Xor},
+                                                         {"div", Tok::Div},
+                                                         {"mod", Tok::Mod},
+                                                         {"shl", Tok::Shl},
+                                                         {"shr", Tok::Shr},
+                                                         {"in", Tok::In}}};
+    if (word.size() > 3) {
+        return Tok::Identifier;
+    }
+    for (const Entry& entry : kOperators) {
+        if (EqualsIgnoringCase(word, entry.name)) {
+            if (mode == CompilerMode::Iso && (entry.kind == Tok::Shl || entry.kind == Tok::Shr)) {
+                return Tok::Identifier;
+            }
+            return entry.kind;
+        }
+    }
+    return Tok::Identifier;
+}
+
+/// Reads the tokens of an expression as the compiler's readpreproc does.
+class Lexer {
+  public:
+    Lexer(std::string_view text, CompilerMode mode) : text_(text), mode_(mode) { Advance(); }
+
+    const Token& Peek() const { return current_; }
+
+    Token Take() {
+        Token token = current_;
+        Advance();
+        return token;
+    }
+
+  private:
+    void Advance() {
+        while (pos_ < text_.size() && IsBlank(text_[pos_])) {
+            ++pos_;
+        }
+        current_ = Token{};
+        if (pos_ >= text_.size()) {
+            return;
+        }
+        const std::size_t start = pos_;
+        const char c = text_[pos_];
+        if (IsIdentifierStart(c)) {
+            while (pos_ < text_.size() && IsIdentifierChar(text_[pos_])) {
+                ++pos_;
+            }
+            current_.text = text_.substr(start, pos_ - start);
+            current_.kind = KeywordOperator(current_.text, mode_);
+            return;
+        }
+        if (IsDigit(c)) {
+            ReadDecimal(start);
+            return;
+        }
+        if (c == '$' || c == '%' || c == '&') {
+            ++pos_;
+            while (pos_ < text_.size() && IsIdentifierChar(text_[pos_])) {
+                ++pos_;
+            }
+            current_.text = text_.substr(start, pos_ - start);
+            // "&name" is an escaped identifier, "&17" an octal number.
+            if (c == '&' && current_.text.size() > 1 && !IsDigit(current_.text[1])) {
+                current_.kind = Tok::Identifier;
+                current_.text.remove_prefix(1);
+            } else {
+                current_.kind = Tok::Integer;
+            }
+            return;
+        }
+        if (c == '\'') {
+            ReadString();
+            return;
+        }
+        ++pos_;
+        current_.kind = Punctuation(c);
+        current_.text = text_.substr(start, pos_ - start);
+    }
+
+    void ReadDecimal(std::size_t start) {
+        while (pos_ < text_.size() && IsDigit(text_[pos_])) {
+            ++pos_;
+        }
+        bool real = false;
+        if (pos_ + 1 < text_.size() && text_[pos_] == '.' && IsDigit(text_[pos_ + 1])) {
+            real = true;
+            ++pos_;
+            while (pos_ < text_.size() && IsDigit(text_[pos_])) {
+                ++pos_;
+            }
+        }
+        if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            real = true;
+            ++pos_;
+            if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) {
+                ++pos_;
+            }
+            while (pos_ < text_.size() && IsDigit(text_[pos_])) {
+                ++pos_;
+            }
+        }
+        current_.kind = real ? Tok::Real : Tok::Integer;
+        current_.text = text_.substr(start, pos_ - start);
+    }
+
+    void ReadString() {
+        ++pos_;
+        const std::size_t body = pos_;
+        while (true) {
+            if (pos_ >= text_.size()) {
+                current_.kind = Tok::Other;  // an unclosed string
+                return;
+            }
+            if (text_[pos_] == '\'') {
+                if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
+                    pos_ += 2;  // a doubled quote stands for one
+                    continue;
+                }
+                break;
+            }
+            ++pos_;
+        }
+        current_.kind = Tok::String;
+        current_.text = text_.substr(body, pos_ - body);
+        ++pos_;
+    }
+
+    /// The token of c, which pos_ has passed; two-character operators take the next one.
+    Tok Punctuation(char c) {
+        const char next = pos_ < text_.size() ? text_[pos_] : '\0';
+        switch (c) {
+            case '(':
+                return Tok::LParen;
+            case ')':
+                return Tok::RParen;
+            case '[':
+                return Tok::LBracket;
+            case ']':
+                return Tok::RBracket;
+            case ',':
+                return Tok::Comma;
+            case '.':
+                return Tok::Point;
+            case '=':
+                return Tok::Eq;
+            case '<':
+                if (next == '>' || next == '=') {
+                    ++pos_;
+                    return next == '>' ? Tok::Ne : Tok::Le;
+                }
+                return Tok::Lt;
+            case '>':
+                if (next == '=') {
+                    ++pos_;
+                    return Tok::Ge;
+                }
+                return Tok::Gt;
+            case '+':
+                return Tok::Plus;
+            case '-':
+                return Tok::Minus;
+            case '*':
+                return Tok::Star;
+            case '/':
+                return Tok::Slash;
+            default:
+                return Tok::Other;
+        }
+    }
+
+    std::string_view text_;
+    CompilerMode mode_;
+    std::size_t pos_ = 0;
+    Token current_{};
+};
+
+/// Whole numbers are 64-bit; the compiler keeps some signed and some unsigned (a product
+/// or quotient that is not negative is a QWord), which only bitwise operations show: their
+/// results with the top bit set, and "not" of a number, are not evaluated.
+Value BitwiseResult(std::int64_t n) {
+    return n < 0 ? Unknown() : Int(n);
+}
+
+Value Not(const Value& v) {
+    if (IsBooleanLike(v)) {
+        return Bool(v.number == 0);
+    }
+    return Unknown(IsUnknown(v) && v.boolean);  // "not 18" is -19 or 2^64-19
+}
+
+Value Compare(Tok op, const Value& a, const Value& b) {
+    int order = 0;
+    if (IsOrdinal(a) && IsOrdinal(b)) {
+        order = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    } else {
+        return Unknown(true);  // a comparison is a boolean, or an error
+    }
+    switch (op) {
+        case Tok::Eq:
+            return Bool(order == 0);
+        case Tok::Ne:
+            return Bool(order != 0);
+        case Tok::Lt:
+            return Bool(order < 0);
+        case Tok::Gt:
+            return Bool(order > 0);
+        case Tok::Le:
+            return Bool(order <= 0);
+        default:
+            return Bool(order >= 0);
+    }
+}
+
+Value Arithmetic(Tok op, const Value& a, const Value& b) {
+    if (!IsOrdinal(a) || !IsOrdinal(b)) {
+        return Unknown();
+    }
+    const std::int64_t x = a.number;
+    const std::int64_t y = b.number;
+    std::int64_t result = 0;
+    switch (op) {
+        case Tok::Plus:
+            return __builtin_add_overflow(x, y, &result) ? Unknown() : Int(result);
+        case Tok::Minus:
+            return __builtin_sub_overflow(x, y, &result) ? Unknown() : Int(result);
+        case Tok::Star:
+            return __builtin_mul_overflow(x, y, &result) ? Unknown() : Int(result);
+        case Tok::Div:
+        case Tok::Mod:
+            if (y == 0 || (x == std::numeric_limits<std::int64_t>::min() && y == -1)) {
+                return Unknown();
+            }
+            return Int(op == Tok::Div ? x / y : x % y);
+        case Tok::Shl:
+            if (x < 0 || y < 0 || y > 62 || x > (std::numeric_limits<std::int64_t>::max() >> y)) {
+                return Unknown();
+            }
+            return Int(x << y);
+        default:  // Shr
+            if (x < 0 || y < 0 || y > 63) {
+                return Unknown();
+            }
+            return Int(x >> y);
+    }
+}
+
+/// "a and b", "a or b", "a xor b" as texprvalue.evaluate computes them: boolean when the
+/// left side is a boolean (then the right one must be one too), bitwise on whole numbers;
+/// "false and ..." and "true or ..." are decided by the left side alone. An unknown side
+/// still decides nothing, except that "x and false" is false whatever x (a boolean, or a
+/// number: n and 0 is 0), and "x or true" true when x is known to be a boolean.
+Value Logical(Tok op, const Value& a, const Value& b) {
+    const bool isAnd = op == Tok::And;
+    const bool isOr = op == Tok::Or;
+    if ((isAnd && IsFalse(a)) || (isOr && IsTrue(a))) {
+        return Bool(isOr);
+    }
+    if (IsUnknown(a)) {
+        if (isAnd && IsFalse(b)) {
+            return Bool(false);
+        }
+        if (isOr && IsTrue(b) && a.boolean) {
+            return Bool(true);
+        }
+        return Unknown(a.boolean && (IsBooleanLike(b) || (IsUnknown(b) && b.boolean)));
+    }
+    if (IsBooleanLike(a)) {
+        if (IsBooleanLike(b)) {
+            const bool x = a.number != 0;
+            const bool y = b.number != 0;
+            return Bool(isAnd ? (x && y) : isOr ? (x || y) : (x != y));
+        }
+        return Unknown(IsUnknown(b) && b.boolean);  // else the compiler reports an error
+    }
+    if (a.kind == ValueKind::Int && IsOrdinal(b)) {
+        return BitwiseResult(isAnd  ? (a.number & b.number)
+                             : isOr ? (a.number | b.number)
+                                    : (a.number ^ b.number));
+    }
+    return Unknown();
+}
+
+Value Apply(Tok op, const Value& a, const Value& b) {
+    switch (op) {
+        case Tok::And:
+        case Tok::Or:
+        case Tok::Xor:
+            return Logical(op, a, b);
+        case Tok::Eq:
+        case Tok::Ne:
+        case Tok::Lt:
+        case Tok::Gt:
+        case Tok::Le:
+        case Tok::Ge:
+            return Compare(op, a, b);
+        case Tok::Plus:
+        case Tok::Minus:
+        case Tok::Star:
+        case Tok::Div:
+        case Tok::Mod:
+        case Tok::Shl:
+        case Tok::Shr:
+            return Arithmetic(op, a, b);
+        case Tok::In:
+            return Unknown(true);  // sets are not evaluated; "in" makes a boolean
+        default:                   // "/" makes a real number
+            return Unknown();
+    }
+}
+
+/// The level of a binary operator in the compiler's preproc_sub_expr: comparisons (0),
+/// + - or xor (1), * / div mod and shl shr (2); -1 for a token that is none.
+int LevelOf(Tok op) {
+    switch (op) {
+        case Tok::Eq:
+        case Tok::Ne:
+        case Tok::Lt:
+        case Tok::Gt:
+        case Tok::Le:
+        case Tok::Ge:
+        case Tok::In:
+            return 0;
+        case Tok::Plus:
+        case Tok::Minus:
+        case Tok::Or:
+        case Tok::Xor:
+            return 1;
+        case Tok::Star:
+        case Tok::Slash:
+        case Tok::Div:
+        case Tok::Mod:
+        case Tok::And:
+        case Tok::Shl:
+        case Tok::Shr:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+/// Evaluates a compile-time expression as the compiler's preproc_comp_expr reads it; what
+/// follows the expression is ignored, as there. Malformed input is Unknown: a compiler
+/// would stop there, and nothing is hidden.
+class Evaluator {
+  public:
+    Evaluator(const ConditionalState& state, std::string_view text)
+        : state_(state), lexer_(text, state.mode) {}
+
+    Value Evaluate() {
+        const Value value = Expression(0);
+        return failed_ ? Unknown() : value;
+    }
+
+  private:
+    Value Expression(int level) {
+        if (++depth_ > kMaxDepth) {
+            failed_ = true;
+            return Unknown();
+        }
+        Value left = level == 2 ? Factor() : Expression(level + 1);
+        while (!failed_ && LevelOf(lexer_.Peek().kind) == level) {
+            const Tok op = lexer_.Take().kind;
+            const Value right = level == 2 ? Factor() : Expression(level + 1);
+            left = Apply(op, left, right);
+        }
+        --depth_;
+        return left;
+    }
+
+    /// Skips a balanced (...) or [...] group whose opening token is next.
+    void SkipGroup() {
+        int open = 0;
+        do {
+            const Tok kind = lexer_.Take().kind;
+            if (kind == Tok::LParen || kind == Tok::LBracket) {
+                ++open;
+            } else if (kind == Tok::RParen || kind == Tok::RBracket) {
+                --open;
+            } else if (kind == Tok::End) {
+                failed_ = true;
+                return;
+            }
+        } while (open > 0);
+    }
+
+    /// defined(X), defined X, undefined(X), undefined X.
+    Value DefinedTest(bool wantDefined) {
+        const bool parenthesised = lexer_.Peek().kind == Tok::LParen;
+        if (parenthesised) {
+            lexer_.Take();
+        }
+        if (lexer_.Peek().kind != Tok::Identifier) {
+            failed_ = true;
+            return Unknown();
+        }
+        const std::string_view name = lexer_.Take().text;
+        if (parenthesised) {
+            if (lexer_.Peek().kind != Tok::RParen) {
+                failed_ = true;
+                return Unknown();
+            }
+            lexer_.Take();
+        }
+        if (IsDoubtfulName(state_, name)) {
+            return Unknown(true);
+        }
+        return Bool(IsDefined(state_, name) == wantDefined);
+    }
+
+    Value Factor() {
+        if (++depth_ > kMaxDepth) {
+            failed_ = true;
+            return Unknown();
+        }
+        const Value result = FactorBody();
+        --depth_;
+        return result;
+    }
+
+    Value NameFactor(std::string_view name) {
+        if (EqualsIgnoringCase(name, "defined")) {
+            return DefinedTest(true);
+        }
+        if (EqualsIgnoringCase(name, "undefined")) {
+            return DefinedTest(false);
+        }
+        if (EqualsIgnoringCase(name, "not")) {
+            return Not(Factor());
+        }
+        // declared(), sizeof(), high(), ord(), option() and the rest: the compiler looks
+        // into the program's symbols and switches, which are not known here.
+        if (lexer_.Peek().kind == Tok::LParen) {
+            SkipGroup();
+            return Unknown(EqualsIgnoringCase(name, "declared") ||
+                           EqualsIgnoringCase(name, "option"));
+        }
+        Value value = ValueOfName(state_, name);
+        // Unit.Constant, Type.Member: symbols again.
+        while (lexer_.Peek().kind == Tok::Point) {
+            lexer_.Take();
+            if (lexer_.Take().kind != Tok::Identifier) {
+                failed_ = true;
+            }
+            value = Unknown();
+        }
+        return value;
+    }
+
+    Value FactorBody() {
+        const Token token = lexer_.Take();
+        switch (token.kind) {
+            case Tok::Identifier:
+                return NameFactor(token.text);
+            case Tok::Integer: {
+                std::int64_t number = 0;
+                return ParseNumber(token.text, number) ? Int(number) : Unknown();
+            }
+            case Tok::Real:
+                return Unknown();
+            case Tok::String:
+                // fpc 3.2.2 reads every string literal here as '' ('a' = 'b' holds): a
+                // comparison with one is not evaluated.
+                return Unknown();
+            case Tok::LParen: {
+                const Value inner = Expression(0);
+                if (lexer_.Peek().kind != Tok::RParen) {
+                    failed_ = true;
+                    return Unknown();
+                }
+                lexer_.Take();
+                return inner;
+            }
+            case Tok::LBracket: {
+                // A set, for "in": sets are not evaluated.
+                int open = 1;
+                while (open > 0 && !failed_) {
+                    const Tok kind = lexer_.Take().kind;
+                    if (kind == Tok::LBracket || kind == Tok::LParen) {
+                        ++open;
+                    } else if (kind == Tok::RBracket || kind == Tok::RParen) {
+                        --open;
+                    } else if (kind == Tok::End) {
+                        failed_ = true;
+                    }
+                }
+                return Unknown();
+            }
+            default:
+                failed_ = true;
+                return Unknown();
+        }
+    }
+
+    static constexpr int kMaxDepth = 256;
+
+    const ConditionalState& state_;
+    Lexer lexer_;
+    bool failed_ = false;
+    int depth_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Directives
+
+enum class Directive : std::uint8_t {
+    None,
+    If,
+    IfDef,
+    IfNDef,
+    IfOpt,
+    Else,
+    ElseIf,
+    EndIf,
+    Define,
+    DefineMac,  // {$definec X value}: the value without ":="
+    SetC,
+    Undef,
+    Mode,
+};
+
+/// The directive sets of the compiler: all modes, all but MacPas (turbo), MacPas only.
+enum class Modes : std::uint8_t { All, Turbo, Mac };
+
+struct DirectiveName {
+    std::string_view name;  // upper case
+    Directive directive;
+    Modes modes;
+};
+
+// The conditional directives of scanner.pas's InitScanner and the ones of scandir.pas
+// that change defines or the mode, with the directive sets they belong to.
+constexpr std::array<DirectiveName, 18> kDirectives = {{
+    {"IF", Directive::If, Modes::All},
+    {"IFDEF", Directive::IfDef, Modes::All},
+    {"IFNDEF", Directive::IfNDef, Modes::All},
+    {"ELSE", Directive::Else, Modes::All},
+    {"ELSEIF", Directive::ElseIf, Modes::All},
+    {"ENDIF", Directive::EndIf, Modes::All},
+    {"DEFINE", Directive::Define, Modes::All},
+    {"UNDEF", Directive::Undef, Modes::All},
+    {"MODE", Directive::Mode, Modes::All},
+    {"IFEND", Directive::EndIf, Modes::Turbo},
+    {"IFOPT", Directive::IfOpt, Modes::Turbo},
+    {"IFC", Directive::If, Modes::Mac},
+    {"ELSEC", Directive::Else, Modes::Mac},
+    {"ELIFC", Directive::ElseIf, Modes::Mac},
+    {"ENDC", Directive::EndIf, Modes::Mac},
+    {"SETC", Directive::SetC, Modes::Mac},
+    {"DEFINEC", Directive::DefineMac, Modes::Mac},
+    {"UNDEFC", Directive::Undef, Modes::Mac},
 }};
 
-/// The define a mode sets (FPC_OBJFPC for ObjFpc), or none for mode Fpc.
-std::string_view ModeDefine(CompilerMode mode) {
+constexpr std::size_t kLongestDirective = 7;
+
+/// The directive a name is in the given mode, or None.
+Directive Classify(std::string_view name, CompilerMode mode) {
+    if (name.size() < 2 || name.size() > kLongestDirective) {
+        return Directive::None;
+    }
+    const char first = UpperAsciiChar(name[0]);
+    if (first != 'I' && first != 'E' && first != 'D' && first != 'U' && first != 'M' &&
+        first != 'S') {
+        return Directive::None;
+    }
+    std::array<char, kLongestDirective> upper{};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        upper[i] = UpperAsciiChar(name[i]);
+    }
+    const std::string_view key(upper.data(), name.size());
+    const bool mac = mode == CompilerMode::MacPas;
+    for (const DirectiveName& entry : kDirectives) {
+        if (entry.name == key) {
+            if ((entry.modes == Modes::Mac && !mac) || (entry.modes == Modes::Turbo && mac)) {
+                return Directive::None;
+            }
+            return entry.directive;
+        }
+    }
+    return Directive::None;
+}
+
+std::size_t IdentifierEnd(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && IsIdentifierChar(text[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && IsBlank(text[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+/// The name that follows a directive's name: blanks, then letters, digits and "_".
+std::string_view ArgumentName(std::string_view rest) {
+    const std::size_t start = SkipBlanks(rest, 0);
+    return rest.substr(start, IdentifierEnd(rest, start) - start);
+}
+
+/// The branch that encloses the innermost one: is it on, and only in doubt?
+bool ParentActive(const ConditionalState& state) {
+    return state.branches.size() < 2 || state.branches[state.branches.size() - 2].active;
+}
+
+bool ParentDoubtful(const ConditionalState& state) {
+    return state.branches.size() >= 2 && state.branches[state.branches.size() - 2].doubtful;
+}
+
+enum class Truth : std::uint8_t { False, True, Unknown };
+
+Truth TruthOf(const Value& v) {
+    if (IsBooleanLike(v)) {
+        return v.number != 0 ? Truth::True : Truth::False;
+    }
+    return Truth::Unknown;  // the compiler wants a boolean; an error is not hidden code
+}
+
+Truth ExpressionTruth(const ConditionalState& state, std::string_view rest) {
+    return TruthOf(Evaluator(state, rest).Evaluate());
+}
+
+/// The truth of the condition of a new branch, evaluated only when its enclosing code is
+/// compiled: {$if}, {$ifdef}, {$ifndef}, {$ifopt}.
+Truth ConditionOf(Directive kind, const ConditionalState& state, std::string_view rest) {
+    switch (kind) {
+        case Directive::IfDef:
+        case Directive::IfNDef: {
+            const std::string_view name = ArgumentName(rest);
+            if (IsDoubtfulName(state, name)) {
+                return Truth::Unknown;
+            }
+            return IsDefined(state, name) == (kind == Directive::IfDef) ? Truth::True
+                                                                        : Truth::False;
+        }
+        case Directive::IfOpt:
+            return Truth::Unknown;  // the switches in force are not followed
+        default:
+            return ExpressionTruth(state, rest);
+    }
+}
+
+/// Sets branch, one of a chain whose earlier branches were not on for certain, by the
+/// truth of its condition.
+void Decide(ConditionalState::Branch& branch, Truth truth, bool parentDoubt) {
+    switch (truth) {
+        case Truth::True:
+            branch.active = true;
+            branch.taken = true;
+            branch.doubtful = parentDoubt || branch.maybeTaken;
+            break;
+        case Truth::False:
+            branch.active = false;
+            break;
+        case Truth::Unknown:
+            branch.active = true;
+            branch.maybeTaken = true;
+            branch.doubtful = true;
+            break;
+    }
+}
+
+void OpenBranch(ConditionalState& state, Directive kind, std::string_view rest) {
+    ConditionalState::Branch branch;
+    branch.isIf = kind == Directive::If;
+    if (!IsActive(state)) {
+        branch.active = false;
+        branch.taken = true;  // not evaluated: no later branch of the chain is on either
+    } else {
+        Decide(branch, ConditionOf(kind, state, rest), IsDoubtful(state));
+    }
+    state.branches.push_back(branch);
+}
+
+void ElseBranch(ConditionalState& state) {
+    if (state.branches.empty() || state.branches.back().inElse) {
+        return;  // an {$else} without {$if}, or a second one: the compiler ignores it
+    }
+    const bool parentOn = ParentActive(state);
+    const bool parentDoubt = ParentDoubtful(state);
+    ConditionalState::Branch& branch = state.branches.back();
+    branch.inElse = true;
+    if (!parentOn || branch.taken) {
+        branch.active = false;
+        branch.taken = true;
+        return;
+    }
+    Decide(branch, Truth::True, parentDoubt);
+}
+
+void ElseIfBranch(ConditionalState& state, std::string_view rest) {
+    if (state.branches.empty() || !state.branches.back().isIf || state.branches.back().inElse) {
+        return;  // the compiler reports it and ignores it
+    }
+    const bool parentOn = ParentActive(state);
+    const bool parentDoubt = ParentDoubtful(state);
+    if (!parentOn || state.branches.back().taken) {
+        ConditionalState::Branch& branch = state.branches.back();
+        branch.active = false;
+        branch.taken = true;
+        return;
+    }
+    const Truth truth = ExpressionTruth(state, rest);
+    Decide(state.branches.back(), truth, parentDoubt);
+}
+
+constexpr std::string_view ModeDefine(CompilerMode mode) {
     switch (mode) {
         case CompilerMode::ObjFpc:
             return "FPC_OBJFPC";
@@ -179,1007 +1086,207 @@ std::string_view ModeDefine(CompilerMode mode) {
     return {};
 }
 
-void SetUnicodeStrings(ConditionalState& state, bool on) {
-    if (on) {
-        Define(state, "FPC_UNICODESTRINGS");
-        Define(state, "UNICODE");
-    } else {
+/// What SetCompileMode and HandleModeSwitches do to the defines.
+void ChangeMode(ConditionalState& state, CompilerMode mode, bool extendedPascal) {
+    const std::string_view old = ModeDefine(state.mode);
+    if (!old.empty()) {
+        Undefine(state, old);
+    }
+    if (state.mode == CompilerMode::Iso) {
+        Undefine(state, "FPC_EXTENDEDPASCAL");
+    }
+    const std::string_view now = extendedPascal ? "FPC_EXTENDEDPASCAL" : ModeDefine(mode);
+    if (!now.empty()) {
+        Define(state, now, nullptr);
+    }
+    if (mode == CompilerMode::DelphiUnicode) {
+        Define(state, "FPC_UNICODESTRINGS", nullptr);
+        Define(state, "UNICODE", nullptr);
+    } else if (mode != CompilerMode::Delphi) {
+        // No ansistrings by default: the compiler turns {$H+} and these off.
         Undefine(state, "FPC_UNICODESTRINGS");
         Undefine(state, "UNICODE");
     }
-}
-
-/// Changes the mode as {$mode} does: the old mode's define goes, the new one's comes, and
-/// the default string type's defines follow (mode Delphi keeps whatever was in force).
-void ChangeMode(ConditionalState& state, CompilerMode mode) {
-    if (!ModeDefine(state.mode).empty()) {
-        Undefine(state, ModeDefine(state.mode));
-    }
     state.mode = mode;
-    if (!ModeDefine(mode).empty()) {
-        Define(state, ModeDefine(mode));
-    }
-    if (mode == CompilerMode::DelphiUnicode) {
-        SetUnicodeStrings(state, true);
-    } else if (mode != CompilerMode::Delphi) {
-        SetUnicodeStrings(state, false);
-    }
 }
 
-// ---------------------------------------------------------------------------------------
-// Numbers
-
-/// Digits of the given base, to the end of text; false on anything else or an overflow.
-bool ParseDigits(std::string_view text, unsigned base, std::uint64_t& value) {
-    if (text.empty()) {
-        return false;
+/// "X := value" or "X value" (macStyle) after {$define} or {$definec}.
+void ApplyDefine(ConditionalState& state, std::string_view rest, bool macStyle) {
+    std::size_t pos = SkipBlanks(rest, 0);
+    const std::size_t nameEnd = IdentifierEnd(rest, pos);
+    const std::string_view name = rest.substr(pos, nameEnd - pos);
+    if (name.empty()) {
+        return;
     }
-    value = 0;
-    for (char c : text) {
-        unsigned digit = 0;
-        if (IsDigit(c)) {
-            digit = unsigned(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = unsigned(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = unsigned(c - 'A' + 10);
+    pos = SkipBlanks(rest, nameEnd);
+    if (!macStyle) {
+        if (pos + 1 < rest.size() && rest[pos] == ':' && rest[pos + 1] == '=') {
+            pos += 2;
         } else {
-            return false;
-        }
-        if (digit >= base || value > (std::numeric_limits<std::uint64_t>::max() - digit) / base) {
-            return false;
-        }
-        value = value * base + digit;
-    }
-    return true;
-}
-
-/// An integer as Pascal's Val reads it: an optional sign, then decimal digits, $ or 0x hex,
-/// % binary or & octal, and nothing after. False when it is none, or beyond Int64.
-bool ParseInteger(std::string_view text, std::int64_t& number) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    unsigned base = 10;
-    if (!text.empty() && text[0] == '$') {
-        base = 16;
-        text.remove_prefix(1);
-    } else if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    } else if (!text.empty() && text[0] == '%') {
-        base = 2;
-        text.remove_prefix(1);
-    } else if (!text.empty() && text[0] == '&') {
-        base = 8;
-        text.remove_prefix(1);
-    }
-    std::uint64_t magnitude = 0;
-    if (!ParseDigits(text, base, magnitude)) {
-        return false;
-    }
-    constexpr auto kMax = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    if (magnitude > kMax + (negative ? 1 : 0)) {
-        return false;
-    }
-    number = negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude);
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------
-// The tokens of a {$if} expression
-
-enum class Tok : std::uint8_t {
-    End,
-    Name,
-    Integer,
-    Literal,  ///< a real number or a string: never evaluated
-    Open,
-    Close,
-    OpenSet,
-    CloseSet,
-    Comma,
-    Point,
-    Eq,
-    Ne,
-    Lt,
-    Le,
-    Gt,
-    Ge,
-    In,
-    Plus,
-    Minus,
-    Or,
-    Xor,
-    Star,
-    Slash,
-    And,
-    Div,
-    Mod,
-    Shl,
-    Shr,
-    Bad,
-};
-
-struct Token {
-    Tok kind = Tok::End;
-    std::string_view text{};
-};
-
-struct WordOperator {
-    std::string_view word;  ///< upper case
-    Tok kind;
-};
-
-constexpr std::array<WordOperator, 8> kWordOperators{{
-    {"AND", Tok::And},
-    {"OR", Tok::Or},
-    {"XOR", Tok::Xor},
-    {"DIV", Tok::Div},
-    {"MOD", Tok::Mod},
-    {"SHL", Tok::Shl},
-    {"SHR", Tok::Shr},
-    {"IN", Tok::In},
-}};
-
-Tok WordKind(std::string_view word) {
-    for (const WordOperator& op : kWordOperators) {
-        if (IsKeyword(word, op.word)) {
-            return op.kind;
-        }
-    }
-    return Tok::Name;
-}
-
-std::size_t SpanWhile(std::string_view text, std::size_t from, bool (*accept)(char)) {
-    while (from < text.size() && accept(text[from])) {
-        ++from;
-    }
-    return from;
-}
-
-bool IsHexDigit(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool IsOctalDigit(char c) {
-    return c >= '0' && c <= '7';
-}
-bool IsBinaryDigit(char c) {
-    return c == '0' || c == '1';
-}
-
-/// The length of the number at the start of text, and whether it is an integer.
-std::size_t NumberLength(std::string_view text, bool& integer) {
-    integer = true;
-    std::size_t end = SpanWhile(text, 0, [](char c) { return IsDigit(c); });
-    if (end + 1 < text.size() && text[end] == '.' && IsDigit(text[end + 1])) {
-        integer = false;
-        end = SpanWhile(text, end + 1, [](char c) { return IsDigit(c); });
-    }
-    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        integer = false;
-        std::size_t exponent = end + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
-            ++exponent;
-        }
-        end = SpanWhile(text, exponent, [](char c) { return IsDigit(c); });
-    }
-    return end;
-}
-
-/// The length of the string literal at the start of text ('it''s'), or 0 when unclosed.
-std::size_t StringLength(std::string_view text) {
-    std::size_t i = 1;
-    while (i < text.size()) {
-        if (text[i] == '\'') {
-            if (i + 1 < text.size() && text[i + 1] == '\'') {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return 0;
-}
-
-struct SymbolToken {
-    std::string_view symbol;
-    Tok kind;
-};
-
-constexpr std::array<SymbolToken, 16> kSymbols{{
-    {"<>", Tok::Ne},
-    {"<=", Tok::Le},
-    {">=", Tok::Ge},
-    {"<", Tok::Lt},
-    {">", Tok::Gt},
-    {"=", Tok::Eq},
-    {"(", Tok::Open},
-    {")", Tok::Close},
-    {"[", Tok::OpenSet},
-    {"]", Tok::CloseSet},
-    {",", Tok::Comma},
-    {".", Tok::Point},
-    {"+", Tok::Plus},
-    {"-", Tok::Minus},
-    {"*", Tok::Star},
-    {"/", Tok::Slash},
-}};
-
-/// The token at the start of text (after blanks), taken off text.
-Token NextToken(std::string_view& text) {
-    text = SkipBlanks(text);
-    if (text.empty()) {
-        return {};
-    }
-    const char c = text[0];
-    std::size_t length = 0;
-    Tok kind = Tok::Bad;
-    if (IsLetter(c)) {
-        length = SpanWhile(text, 0, [](char ch) { return IsIdentifierChar(ch); });
-        kind = WordKind(text.substr(0, length));
-    } else if (IsDigit(c)) {
-        bool integer = true;
-        length = NumberLength(text, integer);
-        kind = integer ? Tok::Integer : Tok::Literal;
-    } else if (c == '$' || c == '%' || (c == '&' && text.size() > 1 && IsOctalDigit(text[1]))) {
-        bool (*digit)(char) = c == '$' ? IsHexDigit : c == '%' ? IsBinaryDigit : IsOctalDigit;
-        length = SpanWhile(text, 1, digit);
-        kind = length > 1 ? Tok::Integer : Tok::Bad;
-    } else if (c == '&' && text.size() > 1 && IsLetter(text[1])) {
-        // &name: a name that may be a reserved word
-        length = SpanWhile(text, 1, [](char ch) { return IsIdentifierChar(ch); });
-        Token token{Tok::Name, text.substr(1, length - 1)};
-        text.remove_prefix(length);
-        return token;
-    } else if (c == '\'') {
-        length = StringLength(text);
-        kind = length > 0 ? Tok::Literal : Tok::Bad;
-    } else {
-        for (const SymbolToken& symbol : kSymbols) {
-            if (text.substr(0, symbol.symbol.size()) == symbol.symbol) {
-                length = symbol.symbol.size();
-                kind = symbol.kind;
-                break;
-            }
-        }
-    }
-    if (kind == Tok::Bad) {
-        text = {};
-        return {Tok::Bad, {}};
-    }
-    Token token{kind, text.substr(0, length)};
-    text.remove_prefix(length);
-    return token;
-}
-
-// ---------------------------------------------------------------------------------------
-// Values of {$if} expressions
-
-enum class Kind : std::uint8_t { Unknown, Boolean, Integer };
-
-struct Value {
-    Kind kind = Kind::Unknown;
-    std::int64_t number = 0;  ///< 0 or 1 for a boolean
-};
-
-constexpr Value kUnknown{};
-constexpr Value Boolean(bool b) {
-    return {Kind::Boolean, b ? 1 : 0};
-}
-constexpr Value Integer(std::int64_t n) {
-    return {Kind::Integer, n};
-}
-constexpr bool IsKnown(Value v) {
-    return v.kind != Kind::Unknown;
-}
-
-/// True for a boolean, and for the integers 0 and 1, which the compiler takes as booleans.
-constexpr bool IsBooleanLike(Value v) {
-    return v.kind == Kind::Boolean || (v.kind == Kind::Integer && (v.number == 0 || v.number == 1));
-}
-constexpr bool IsTrue(Value v) {
-    return IsBooleanLike(v) && v.number == 1;
-}
-constexpr bool IsFalse(Value v) {
-    return IsBooleanLike(v) && v.number == 0;
-}
-
-std::int64_t Wrap(std::uint64_t n) {
-    return std::int64_t(n);
-}
-
-Value Or(Value left, Value right) {
-    if (IsTrue(left) || (left.kind == Kind::Unknown && IsTrue(right))) {
-        return Boolean(true);
-    }
-    if (IsBooleanLike(left)) {
-        return IsBooleanLike(right) ? Boolean(right.number == 1) : kUnknown;
-    }
-    if (left.kind == Kind::Integer && IsKnown(right)) {
-        return Integer(left.number | right.number);
-    }
-    return kUnknown;
-}
-
-Value And(Value left, Value right) {
-    if (IsFalse(left) || (left.kind == Kind::Unknown && IsFalse(right))) {
-        return Boolean(false);
-    }
-    if (IsBooleanLike(left)) {
-        return IsBooleanLike(right) ? Boolean(right.number == 1) : kUnknown;
-    }
-    if (left.kind == Kind::Integer && IsKnown(right)) {
-        return Integer(left.number & right.number);
-    }
-    return kUnknown;
-}
-
-Value Xor(Value left, Value right) {
-    if (!IsKnown(left) || !IsKnown(right)) {
-        return kUnknown;
-    }
-    if (IsBooleanLike(left)) {
-        return IsBooleanLike(right) ? Boolean(left.number != right.number) : kUnknown;
-    }
-    return Integer(left.number ^ right.number);
-}
-
-Value Compare(Tok op, Value left, Value right) {
-    if (!IsKnown(left) || !IsKnown(right)) {
-        return kUnknown;
-    }
-    const std::int64_t a = left.number;
-    const std::int64_t b = right.number;
-    switch (op) {
-        case Tok::Eq:
-            return Boolean(a == b);
-        case Tok::Ne:
-            return Boolean(a != b);
-        case Tok::Lt:
-            return Boolean(a < b);
-        case Tok::Le:
-            return Boolean(a <= b);
-        case Tok::Gt:
-            return Boolean(a > b);
-        case Tok::Ge:
-            return Boolean(a >= b);
-        default:
-            return kUnknown;  // "in" needs a set
-    }
-}
-
-Value Arithmetic(Tok op, Value left, Value right) {
-    if (!IsKnown(left) || !IsKnown(right)) {
-        return kUnknown;
-    }
-    const std::int64_t a = left.number;
-    const std::int64_t b = right.number;
-    const auto ua = std::uint64_t(a);
-    const auto ub = std::uint64_t(b);
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    switch (op) {
-        case Tok::Plus:
-            return Integer(Wrap(ua + ub));
-        case Tok::Minus:
-            return Integer(Wrap(ua - ub));
-        case Tok::Star:
-            return Integer(Wrap(ua * ub));
-        case Tok::Div:
-            return (b == 0 || (a == kMin && b == -1)) ? kUnknown : Integer(a / b);
-        case Tok::Mod:
-            return (b == 0 || (a == kMin && b == -1)) ? kUnknown : Integer(a % b);
-        case Tok::Shl:
-            return (b < 0 || b > 63) ? kUnknown : Integer(Wrap(ua << b));
-        case Tok::Shr:
-            return (b < 0 || b > 63) ? kUnknown : Integer(Wrap(ua >> b));
-        default:
-            return kUnknown;  // "/" gives a real
-    }
-}
-
-Value Binary(Tok op, Value left, Value right) {
-    switch (op) {
-        case Tok::Or:
-            return Or(left, right);
-        case Tok::And:
-            return And(left, right);
-        case Tok::Xor:
-            return Xor(left, right);
-        case Tok::Eq:
-        case Tok::Ne:
-        case Tok::Lt:
-        case Tok::Le:
-        case Tok::Gt:
-        case Tok::Ge:
-        case Tok::In:
-            return Compare(op, left, right);
-        default:
-            return Arithmetic(op, left, right);
-    }
-}
-
-/// The value of a name in an expression: a define's value, followed through defines whose
-/// value names another (as far as the compiler follows them), when it is a number, or a
-/// boolean set by {$setc}. A name that is not a define may be a constant of the program.
-Value ValueOfName(const ConditionalState& state, std::string_view name) {
-    constexpr int kMaxMacroNesting = 16;
-    const Macro* last = nullptr;
-    std::string_view text = name;
-    for (int depth = 0; depth < kMaxMacroNesting; ++depth) {
-        if (!HasDefine(state, text)) {
-            break;
-        }
-        const Macro* macro = FindMacro(state, text);
-        if (macro == nullptr) {
-            return kUnknown;  // a define without a value: the compiler reports an error
-        }
-        last = macro;
-        text = macro->value;
-        if (macro->compilerVariable) {
-            break;
-        }
-    }
-    if (last == nullptr) {
-        return kUnknown;
-    }
-    std::int64_t number = 0;
-    if (ParseInteger(text, number)) {
-        return Integer(number);
-    }
-    if (last->compilerVariable && IsKeyword(text, "TRUE")) {
-        return Boolean(true);
-    }
-    if (last->compilerVariable && IsKeyword(text, "FALSE")) {
-        return Boolean(false);
-    }
-    return kUnknown;
-}
-
-// ---------------------------------------------------------------------------------------
-// The {$if} expression parser: the compiler's precedence (comparisons, then + - or xor,
-// then * / div mod and shl shr, then factors). Both sides of and/or are read; the value
-// follows the compiler's short cut (false and X is false, true or X is true).
-
-struct Expression {
-    const ConditionalState& state;
-    std::string_view rest;
-    Token token{};
-    bool failed = false;
-    int depth = 0;
-};
-
-constexpr int kMaxDepth = 200;
-
-void Advance(Expression& e) {
-    e.token = NextToken(e.rest);
-}
-
-bool Accept(Expression& e, Tok kind) {
-    if (e.token.kind != kind) {
-        return false;
-    }
-    Advance(e);
-    return true;
-}
-
-Value ParseComparison(Expression& e);
-
-/// Skips a bracketed group from its opening token to the matching close.
-void SkipGroup(Expression& e, Tok open, Tok close) {
-    int level = 0;
-    do {
-        if (e.token.kind == open) {
-            ++level;
-        } else if (e.token.kind == close) {
-            --level;
-        } else if (e.token.kind == Tok::End || e.token.kind == Tok::Bad) {
-            e.failed = true;
+            Define(state, name, nullptr);
             return;
         }
-        Advance(e);
-    } while (level > 0);
-}
-
-/// defined(X), defined X, undefined(X), undefined X.
-Value ParseDefinedTest(Expression& e, bool wanted) {
-    Advance(e);
-    const bool parenthesised = Accept(e, Tok::Open);
-    if (e.token.kind != Tok::Name) {
-        e.failed = true;
-        return kUnknown;
     }
-    const bool defined = HasDefine(e.state, e.token.text);
-    Advance(e);
-    if (parenthesised && !Accept(e, Tok::Close)) {
-        e.failed = true;
-    }
-    return Boolean(defined == wanted);
-}
-
-Value ParseFactor(Expression& e);
-
-Value ParseNameFactor(Expression& e) {
-    const std::string_view name = e.token.text;
-    if (IsKeyword(name, "DEFINED")) {
-        return ParseDefinedTest(e, true);
-    }
-    if (IsKeyword(name, "UNDEFINED")) {
-        return ParseDefinedTest(e, false);
-    }
-    if (IsKeyword(name, "NOT")) {
-        Advance(e);
-        const Value operand = ParseFactor(e);
-        // fpc 3.2.2 fails on "not" of any other integer.
-        return IsBooleanLike(operand) ? Boolean(operand.number == 0) : kUnknown;
-    }
-    if (IsKeyword(name, "TRUE") || IsKeyword(name, "FALSE")) {
-        Advance(e);
-        return Boolean(IsKeyword(name, "TRUE"));
-    }
-    if (IsKeyword(name, "ORD")) {
-        Advance(e);
-        if (!Accept(e, Tok::Open)) {
-            e.failed = true;
-            return kUnknown;
-        }
-        const Value operand = ParseFactor(e);
-        if (!Accept(e, Tok::Close)) {
-            e.failed = true;
-        }
-        return IsKnown(operand) ? Integer(operand.number) : kUnknown;
-    }
-    // A define, or a constant, function (sizeof, high, declared, option) or unit.constant
-    // of the program: only a define can be known here.
-    Value value = ValueOfName(e.state, name);
-    Advance(e);
-    while (e.token.kind == Tok::Point) {
-        value = kUnknown;
-        Advance(e);
-        if (!Accept(e, Tok::Name)) {
-            e.failed = true;
-            return kUnknown;
-        }
-    }
-    if (e.token.kind == Tok::Open) {
-        SkipGroup(e, Tok::Open, Tok::Close);
-        value = kUnknown;
-    }
-    return value;
-}
-
-Value ParseFactor(Expression& e) {
-    if (++e.depth > kMaxDepth) {
-        e.failed = true;
-        e.token = {Tok::End, {}};
-        return kUnknown;
-    }
-    Value value = kUnknown;
-    switch (e.token.kind) {
-        case Tok::Name:
-            value = ParseNameFactor(e);
-            break;
-        case Tok::Integer: {
-            std::int64_t number = 0;
-            value = ParseInteger(e.token.text, number) ? Integer(number) : kUnknown;
-            Advance(e);
-            break;
-        }
-        case Tok::Literal:
-            Advance(e);
-            break;
-        case Tok::Open:
-            Advance(e);
-            value = ParseComparison(e);
-            if (!Accept(e, Tok::Close)) {
-                e.failed = true;
-            }
-            break;
-        case Tok::OpenSet:
-            SkipGroup(e, Tok::OpenSet, Tok::CloseSet);
-            break;
-        default:
-            e.failed = true;
-            break;
-    }
-    --e.depth;
-    return value;
-}
-
-bool IsMultiplying(Tok t) {
-    return t == Tok::Star || t == Tok::Slash || t == Tok::And || t == Tok::Div || t == Tok::Mod ||
-           t == Tok::Shl || t == Tok::Shr;
-}
-bool IsAdding(Tok t) {
-    return t == Tok::Plus || t == Tok::Minus || t == Tok::Or || t == Tok::Xor;
-}
-bool IsComparing(Tok t) {
-    return t == Tok::Eq || t == Tok::Ne || t == Tok::Lt || t == Tok::Le || t == Tok::Gt ||
-           t == Tok::Ge || t == Tok::In;
-}
-
-Value ParseTerm(Expression& e) {
-    Value left = ParseFactor(e);
-    while (!e.failed && IsMultiplying(e.token.kind)) {
-        const Tok op = e.token.kind;
-        Advance(e);
-        left = Binary(op, left, ParseFactor(e));
-    }
-    return left;
-}
-
-Value ParseSum(Expression& e) {
-    Value left = ParseTerm(e);
-    while (!e.failed && IsAdding(e.token.kind)) {
-        const Tok op = e.token.kind;
-        Advance(e);
-        left = Binary(op, left, ParseTerm(e));
-    }
-    return left;
-}
-
-Value ParseComparison(Expression& e) {
-    Value left = ParseSum(e);
-    while (!e.failed && IsComparing(e.token.kind)) {
-        const Tok op = e.token.kind;
-        Advance(e);
-        left = Binary(op, left, ParseSum(e));
-    }
-    return left;
-}
-
-/// The value of the expression at the start of text; what follows a complete expression
-/// is a comment, as the compiler reads it.
-Value EvaluateExpression(const ConditionalState& state, std::string_view text) {
-    Expression e{state, text};
-    Advance(e);
-    const Value value = ParseComparison(e);
-    return e.failed ? kUnknown : value;
-}
-
-// ---------------------------------------------------------------------------------------
-// Directives
-
-enum class Truth : std::uint8_t { False, True, Unknown };
-
-Truth TruthOf(Value v) {
-    if (IsBooleanLike(v)) {
-        return v.number == 1 ? Truth::True : Truth::False;
-    }
-    return Truth::Unknown;
-}
-
-enum class Directive : std::uint8_t {
-    None,
-    If,
-    IfDef,
-    IfNDef,
-    IfOpt,
-    ElseIf,
-    Else,
-    EndIf,
-    Define,
-    DefineC,
-    SetC,
-    Undef,
-    Mode,
-    ModeSwitch,
-};
-
-enum class Modes : std::uint8_t { All, NotMac, MacOnly };
-
-struct DirectiveName {
-    std::string_view name;  ///< upper case
-    Directive directive;
-    Modes modes;
-};
-
-constexpr std::array<DirectiveName, 19> kDirectives{{
-    {"IF", Directive::If, Modes::All},
-    {"IFDEF", Directive::IfDef, Modes::All},
-    {"IFNDEF", Directive::IfNDef, Modes::All},
-    {"ELSE", Directive::Else, Modes::All},
-    {"ELSEIF", Directive::ElseIf, Modes::All},
-    {"ENDIF", Directive::EndIf, Modes::All},
-    {"IFEND", Directive::EndIf, Modes::NotMac},
-    {"IFOPT", Directive::IfOpt, Modes::NotMac},
-    {"IFC", Directive::If, Modes::MacOnly},
-    {"ELSEC", Directive::Else, Modes::MacOnly},
-    {"ELIFC", Directive::ElseIf, Modes::MacOnly},
-    {"ENDC", Directive::EndIf, Modes::MacOnly},
-    {"DEFINE", Directive::Define, Modes::All},
-    {"UNDEF", Directive::Undef, Modes::All},
-    {"DEFINEC", Directive::DefineC, Modes::MacOnly},
-    {"UNDEFC", Directive::Undef, Modes::MacOnly},
-    {"SETC", Directive::SetC, Modes::MacOnly},
-    {"MODE", Directive::Mode, Modes::All},
-    {"MODESWITCH", Directive::ModeSwitch, Modes::All},
-}};
-
-Directive DirectiveNamed(std::string_view name, CompilerMode mode) {
-    if (name.size() < 2 || name.size() > 10) {
-        return Directive::None;
-    }
-    const bool mac = mode == CompilerMode::MacPas;
-    for (const DirectiveName& entry : kDirectives) {
-        if ((entry.modes == Modes::NotMac && mac) || (entry.modes == Modes::MacOnly && !mac)) {
-            continue;
-        }
-        if (IsKeyword(name, entry.name)) {
-            return entry.directive;
-        }
-    }
-    return Directive::None;
-}
-
-bool IsConditional(Directive d) {
-    return d == Directive::If || d == Directive::IfDef || d == Directive::IfNDef ||
-           d == Directive::IfOpt || d == Directive::ElseIf || d == Directive::Else ||
-           d == Directive::EndIf;
-}
-
-/// Passes over one-letter switches before a directive ("R+,IFDEF X"): the directive's
-/// name, or none when only switches are there.
-std::string_view SkipSwitches(std::string_view name, std::string_view& rest, CompilerMode mode) {
-    while (name.size() == 1 && !rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-        rest.remove_prefix(1);
-        if (rest.empty() || rest[0] != ',') {
-            return {};
-        }
-        rest.remove_prefix(1);
-        const bool fpcMode = mode == CompilerMode::Fpc || mode == CompilerMode::ObjFpc;
-        if (fpcMode && !rest.empty() && rest[0] == '$') {
-            rest.remove_prefix(1);
-        }
-        name = TakeIdentifier(rest);
-    }
-    return name;
-}
-
-bool ParentActive(const ConditionalState& state) {
-    return state.branches.size() < 2 || state.branches[state.branches.size() - 2].active;
-}
-bool ParentDoubtful(const ConditionalState& state) {
-    return state.branches.size() >= 2 && state.branches[state.branches.size() - 2].doubtful;
-}
-
-Truth ConditionOf(const ConditionalState& state, Directive directive, std::string_view rest) {
-    if (directive == Directive::If || directive == Directive::ElseIf) {
-        return TruthOf(EvaluateExpression(state, rest));
-    }
-    if (directive == Directive::IfOpt) {
-        return Truth::Unknown;
-    }
-    rest = SkipBlanks(rest);
-    const std::string_view name = TakeIdentifier(rest);
-    if (name.empty()) {
-        return Truth::Unknown;
-    }
-    const bool defined = HasDefine(state, name);
-    return defined == (directive == Directive::IfDef) ? Truth::True : Truth::False;
-}
-
-void OpenBranch(ConditionalState& state, Directive directive, std::string_view rest) {
-    ConditionalState::Branch branch;
-    branch.takesElseIf = directive == Directive::If;
-    if (!IsActive(state)) {
-        branch.active = false;
-        branch.taken = true;  // no later branch of this chain opens either
-    } else {
-        const Truth truth = ConditionOf(state, directive, rest);
-        branch.active = truth != Truth::False;
-        branch.taken = branch.active;
-        branch.doubtful = branch.active && (truth == Truth::Unknown || IsDoubtful(state));
-    }
-    state.branches.push_back(branch);
-}
-
-void ApplyElse(ConditionalState& state) {
-    if (state.branches.empty() || state.branches.back().afterElse) {
+    const std::string_view value = TrimBlanks(rest.substr(pos));
+    if (macStyle && value.empty()) {
+        Define(state, name, nullptr);
         return;
     }
-    const bool open = ParentActive(state) && !state.branches.back().taken;
-    const bool doubtful = ParentDoubtful(state);
-    ConditionalState::Branch& branch = state.branches.back();
-    branch.afterElse = true;
-    branch.active = open;
-    branch.taken = true;
-    branch.doubtful = open && doubtful;
+    Define(state, name, &value);
 }
 
-void ApplyElseIf(ConditionalState& state, std::string_view rest) {
-    if (state.branches.empty()) {
-        return;
-    }
-    ConditionalState::Branch& branch = state.branches.back();
-    if (branch.afterElse || !branch.takesElseIf) {
-        return;
-    }
-    if (branch.taken) {
-        branch.active = false;
-        branch.doubtful = false;
-        return;
-    }
-    if (!ParentActive(state)) {
-        return;
-    }
-    const Truth truth = ConditionOf(state, Directive::ElseIf, rest);
-    branch.active = truth != Truth::False;
-    branch.taken = branch.active;
-    branch.doubtful = branch.active && (truth == Truth::Unknown || ParentDoubtful(state));
-}
-
-/// {$define X}, {$define X:=value}; macStyle ({$definec X value}) needs no ":=".
-void ApplyDefine(ConditionalState& state, std::string_view rest, bool macStyle) {
-    rest = SkipBlanks(rest);
-    const std::string_view name = TakeIdentifier(rest);
-    if (name.empty()) {
-        return;
-    }
-    rest = SkipBlanks(rest);
-    if (macStyle) {
-        Define(state, name, rest);
-    } else if (rest.size() >= 2 && rest[0] == ':' && rest[1] == '=') {
-        Define(state, name, SkipBlanks(rest.substr(2)));
-    } else {
-        Define(state, name);
-    }
-}
-
-/// {$setc X := expression}: the value as the compiler stores it, TRUE, FALSE or a number.
+/// {$setc X := expr} or {$setc X = expr}: X takes the value of expr, TRUE or FALSE or a
+/// number; when that cannot be evaluated X is defined without a value.
 void ApplySetC(ConditionalState& state, std::string_view rest) {
-    rest = SkipBlanks(rest);
-    const std::string_view name = TakeIdentifier(rest);
+    std::size_t pos = SkipBlanks(rest, 0);
+    const std::size_t nameEnd = IdentifierEnd(rest, pos);
+    const std::string_view name = rest.substr(pos, nameEnd - pos);
     if (name.empty()) {
         return;
     }
-    rest = SkipBlanks(rest);
-    if (!rest.empty() && rest[0] == ':') {
-        rest.remove_prefix(1);
+    pos = SkipBlanks(rest, nameEnd);
+    if (pos < rest.size() && rest[pos] == ':') {
+        ++pos;
     }
-    if (rest.empty() || rest[0] != '=') {
-        Define(state, name);
+    if (pos >= rest.size() || rest[pos] != '=') {
+        Define(state, name, nullptr);  // the compiler defines it, then reports the error
         return;
     }
-    const Value value = EvaluateExpression(state, rest.substr(1));
-    if (value.kind == Kind::Boolean) {
-        Define(state, name, value.number == 1 ? "TRUE" : "FALSE", true);
-    } else if (value.kind == Kind::Integer) {
-        Define(state, name, std::to_string(value.number), true);
+    const Value value = Evaluator(state, rest.substr(pos + 1)).Evaluate();
+    if (value.kind == ValueKind::Bool) {
+        const std::string_view text = value.number != 0 ? "TRUE" : "FALSE";
+        Define(state, name, &text);
+    } else if (value.kind == ValueKind::Int) {
+        const std::string digits = std::to_string(value.number);
+        const std::string_view text = digits;
+        Define(state, name, &text);
     } else {
-        Define(state, name);
-    }
-}
-
-void ApplyUndef(ConditionalState& state, std::string_view rest) {
-    rest = SkipBlanks(rest);
-    const std::string_view name = TakeIdentifier(rest);
-    if (!name.empty()) {
-        Undefine(state, name);
+        Define(state, name, nullptr);
     }
 }
 
 void ApplyMode(ConditionalState& state, std::string_view rest) {
-    rest = SkipBlanks(rest);
-    CompilerMode mode = state.mode;
-    if (ParseCompilerMode(TakeIdentifier(rest), mode)) {
-        ChangeMode(state, mode);
+    const std::string_view name = ArgumentName(rest);
+    CompilerMode mode = CompilerMode::Fpc;
+    if (ParseCompilerMode(name, mode)) {
+        ChangeMode(state, mode, EqualsIgnoringCase(name, "extendedpascal"));
     }
-}
-
-/// {$modeswitch unicodestrings}: the only mode switch that sets defines.
-void ApplyModeSwitch(ConditionalState& state, std::string_view rest) {
-    rest = SkipBlanks(rest);
-    if (!IsKeyword(TakeIdentifier(rest), "UNICODESTRINGS")) {
-        return;
-    }
-    bool on = true;
-    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-        on = rest[0] == '+';
-    } else {
-        std::string_view word = SkipBlanks(rest);
-        word = TakeIdentifier(word);
-        on = !IsKeyword(word, "OFF");
-    }
-    SetUnicodeStrings(state, on);
 }
 
 }  // namespace
 
-bool ParseCompilerMode(std::string_view name, CompilerMode& mode) {
-    for (const ModeName& entry : kModeNames) {
-        if (IsKeyword(name, entry.name)) {
-            mode = entry.mode;
-            return true;
-        }
-    }
-    return false;
-}
-
 ConditionalState StartConditionals(const std::vector<std::string>& defines, CompilerMode mode) {
     ConditionalState state;
+    state.mode = mode;
+    // Sorted once rather than inserted one by one: a target brings some eighty defines.
     state.defines.reserve(defines.size() + 3);
     for (const std::string& define : defines) {
-        const std::size_t assign = define.find(":=");
-        const std::string_view name = std::string_view(define).substr(0, assign);
+        const std::string_view text = define;
+        const std::size_t assign = text.find(":=");
+        const std::string_view name = TrimBlanks(text.substr(0, assign));
         if (name.empty()) {
             continue;
         }
         state.defines.push_back(LowerAscii(name));
-        if (assign != std::string::npos && assign + 2 < define.size()) {
-            state.values.push_back({LowerAscii(name), define.substr(assign + 2), false});
+        if (assign != std::string_view::npos) {
+            state.values.push_back(
+                {state.defines.back(), std::string(TrimBlanks(text.substr(assign + 2)))});
         }
+    }
+    if (const std::string_view modeDefine = ModeDefine(mode); !modeDefine.empty()) {
+        state.defines.push_back(LowerAscii(modeDefine));
+    }
+    if (mode == CompilerMode::DelphiUnicode) {
+        state.defines.emplace_back("fpc_unicodestrings");
+        state.defines.emplace_back("unicode");
     }
     std::sort(state.defines.begin(), state.defines.end());
     state.defines.erase(std::unique(state.defines.begin(), state.defines.end()),
                         state.defines.end());
-    // The last value given for a name is the one in force.
+    // The last value given for a name counts, as with fpc's -d.
     std::stable_sort(state.values.begin(), state.values.end(),
-                     [](const Macro& a, const Macro& b) { return a.name < b.name; });
-    auto last = std::unique(state.values.rbegin(), state.values.rend(),
-                            [](const Macro& a, const Macro& b) { return a.name == b.name; });
-    state.values.erase(state.values.begin(), last.base());
-    state.mode = mode;
-    if (!ModeDefine(mode).empty()) {
-        Define(state, ModeDefine(mode));
+                     [](const ConditionalState::Value& a, const ConditionalState::Value& b) {
+                         return a.name < b.name;
+                     });
+    std::vector<ConditionalState::Value> values;
+    values.reserve(state.values.size());
+    for (ConditionalState::Value& value : state.values) {
+        if (!values.empty() && values.back().name == value.name) {
+            values.back() = std::move(value);
+        } else {
+            values.push_back(std::move(value));
+        }
     }
-    if (mode == CompilerMode::DelphiUnicode) {
-        SetUnicodeStrings(state, true);
-    }
+    state.values = std::move(values);
     return state;
 }
 
 void ApplyDirective(ConditionalState& state, std::string_view directive) {
-    std::string_view rest = directive;
-    std::string_view name = TakeIdentifier(rest);
-    const bool active = IsActive(state);
-    if (active) {
-        name = SkipSwitches(name, rest, state.mode);
+    // The name starts the text. Switches such as "R+" may come first, separated by
+    // commas, and a directive may follow them ("R+,DEFINE X"), as handledirectives reads
+    // them; in modes FPC and ObjFPC the next one may repeat the "$" ("R+,$I-").
+    std::size_t nameStart = 0;
+    std::size_t nameEnd = IdentifierEnd(directive, 0);
+    while (nameEnd - nameStart == 1 && nameEnd < directive.size() &&
+           (directive[nameEnd] == '+' || directive[nameEnd] == '-')) {
+        if (nameEnd + 1 >= directive.size() || directive[nameEnd + 1] != ',') {
+            return;  // switches only
+        }
+        nameStart = nameEnd + 2;
+        if (nameStart < directive.size() && directive[nameStart] == '$' &&
+            (state.mode == CompilerMode::Fpc || state.mode == CompilerMode::ObjFpc)) {
+            ++nameStart;
+        }
+        nameEnd = IdentifierEnd(directive, nameStart);
     }
-    const Directive kind = DirectiveNamed(name, state.mode);
-    if (!active && !IsConditional(kind)) {
+    const Directive kind = Classify(directive.substr(nameStart, nameEnd - nameStart), state.mode);
+    if (kind == Directive::None) {
         return;
     }
+    const std::string_view rest = directive.substr(nameEnd);
     switch (kind) {
         case Directive::If:
         case Directive::IfDef:
         case Directive::IfNDef:
         case Directive::IfOpt:
             OpenBranch(state, kind, rest);
-            break;
-        case Directive::ElseIf:
-            ApplyElseIf(state, rest);
-            break;
+            return;
         case Directive::Else:
-            ApplyElse(state);
-            break;
+            ElseBranch(state);
+            return;
+        case Directive::ElseIf:
+            ElseIfBranch(state, rest);
+            return;
         case Directive::EndIf:
             if (!state.branches.empty()) {
                 state.branches.pop_back();
             }
+            return;
+        default:
             break;
+    }
+    if (!IsActive(state)) {
+        return;
+    }
+    switch (kind) {
         case Directive::Define:
             ApplyDefine(state, rest, false);
             break;
-        case Directive::DefineC:
+        case Directive::DefineMac:
             ApplyDefine(state, rest, true);
             break;
         case Directive::SetC:
             ApplySetC(state, rest);
             break;
         case Directive::Undef:
-            ApplyUndef(state, rest);
+            if (const std::string_view name = ArgumentName(rest); !name.empty()) {
+                Undefine(state, name);
+            }
             break;
         case Directive::Mode:
             ApplyMode(state, rest);
             break;
-        case Directive::ModeSwitch:
-            ApplyModeSwitch(state, rest);
-            break;
-        case Directive::None:
+        default:
             break;
     }
 }
@@ -1194,15 +1301,42 @@ bool IsDoubtful(const ConditionalState& state) {
 }
 
 bool IsDefined(const ConditionalState& state, std::string_view name) {
-    return HasDefine(state, name);
+    return !name.empty() && IsAt(LowerBound(state.defines, name), state.defines.end(), name);
+}
+
+bool IsDoubtfulName(const ConditionalState& state, std::string_view name) {
+    return !state.doubtfulNames.empty() && !name.empty() &&
+           IsAt(LowerBound(state.doubtfulNames, name), state.doubtfulNames.end(), name);
 }
 
 std::string_view MacroValue(const ConditionalState& state, std::string_view name) {
-    if (!IsDefined(state, name)) {
-        return {};
+    const ConditionalState::Value* value = FindValue(state, name);
+    return value != nullptr ? std::string_view(value->text) : std::string_view();
+}
+
+bool ParseCompilerMode(std::string_view name, CompilerMode& mode) {
+    struct Entry {
+        std::string_view name;
+        CompilerMode mode;
+    };
+    static constexpr std::array<Entry, 9> kModes = {{
+        {"fpc", CompilerMode::Fpc},
+        {"default", CompilerMode::Fpc},
+        {"objfpc", CompilerMode::ObjFpc},
+        {"delphi", CompilerMode::Delphi},
+        {"delphiunicode", CompilerMode::DelphiUnicode},
+        {"tp", CompilerMode::Tp},
+        {"macpas", CompilerMode::MacPas},
+        {"iso", CompilerMode::Iso},
+        {"extendedpascal", CompilerMode::Iso},
+    }};
+    for (const Entry& entry : kModes) {
+        if (EqualsIgnoringCase(name, entry.name)) {
+            mode = entry.mode;
+            return true;
+        }
     }
-    const Macro* macro = FindMacro(state, name);
-    return macro == nullptr ? std::string_view{} : std::string_view(macro->value);
+    return false;
 }
 
 }  // namespace codeglow::pascal

@@ -3,133 +3,139 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pascal/conditionals.h"
+
 namespace codeglow::pascal {
 namespace {
 
-Target Parsed(std::string_view text) {
+// ---------------------------------------------------------------------------------------
+// Target names
+
+struct ParseCase {
+    std::string_view text;
     Target target;
-    EXPECT_TRUE(ParseTarget(text, target)) << text;
-    return target;
-}
+};
 
-bool Has(const std::vector<std::string>& defines, std::string_view define) {
-    return std::find(defines.begin(), defines.end(), define) != defines.end();
-}
-
-TEST(ParseTarget, ReadsTheTargetsFpcHas) {
-    struct Case {
-        std::string_view text;
-        TargetCpu cpu;
-        TargetOs os;
-    };
-    const Case cases[] = {
-        {"x86_64-linux", TargetCpu::X86_64, TargetOs::Linux},
-        {"X86_64-Linux", TargetCpu::X86_64, TargetOs::Linux},
-        {"x86_64-win64", TargetCpu::X86_64, TargetOs::Win64},
-        {"aarch64-darwin", TargetCpu::AArch64, TargetOs::Darwin},
-        {"i386-go32v2", TargetCpu::I386, TargetOs::Go32v2},
-        {"i386-win32", TargetCpu::I386, TargetOs::Win32},
-        {"arm-linux", TargetCpu::Arm, TargetOs::Linux},
-        {"x86_64-freebsd", TargetCpu::X86_64, TargetOs::FreeBsd},
-        {"mips-linux", TargetCpu::Mips, TargetOs::Linux},
-        {"mipsel-embedded", TargetCpu::MipsEl, TargetOs::Embedded},
-        {"jvm-android", TargetCpu::Jvm, TargetOs::Android},
-        {"i8086-msdos", TargetCpu::I8086, TargetOs::MsDos},
-        {"powerpc-macosclassic", TargetCpu::PowerPc, TargetOs::MacOsClassic},
-        {"m68k-amiga", TargetCpu::M68k, TargetOs::Amiga},
-        {"x86_64-linux6432", TargetCpu::X86_64, TargetOs::Linux6432},
-        {"sparc64-linux", TargetCpu::Sparc64, TargetOs::Linux},
-    };
-    for (const Case& c : cases) {
-        Target target{TargetCpu::Avr, TargetOs::Embedded};
-        ASSERT_TRUE(ParseTarget(c.text, target)) << c.text;
-        EXPECT_EQ(target.cpu, c.cpu) << c.text;
-        EXPECT_EQ(target.os, c.os) << c.text;
-    }
-    EXPECT_EQ(TargetName(Parsed("AARCH64-Darwin")), "aarch64-darwin");
-    EXPECT_EQ(TargetName(Target{}), "x86_64-linux");
-}
-
-TEST(ParseTarget, RefusesWhatFpcHasNot) {
-    const std::string_view refused[] = {
-        "",
-        "x86_64",
-        "x86_64-",
-        "-linux",
-        "x86_64-win32",  // Win32 is i386 only, Win64 x86_64 only
-        "i386-win64",
-        "aarch64-go32v2",
-        "amd64-linux",  // -P takes x86_64
-        "x86-64-linux",
-        "mipseb-linux",  // -P takes mips
-        "x86_64-windows",
-        "x86_64-linux-gnu",
-        "x86_64 -linux",
-        "riscv64-linux",  // not in 3.2.2
-        "wasm-wasm32",
-        "powerpc64-win64",
-    };
-    for (std::string_view text : refused) {
-        Target target{TargetCpu::Avr, TargetOs::Embedded};
-        EXPECT_FALSE(ParseTarget(text, target)) << text;
-        EXPECT_EQ(target, (Target{TargetCpu::Avr, TargetOs::Embedded})) << text;
-    }
-}
-
-/// Every processor and OS pair that makes a target, by name.
-std::vector<Target> AllTargets() {
-    std::vector<Target> targets;
-    for (int cpu = 0; cpu <= int(TargetCpu::Sparc64); ++cpu) {
-        for (int os = 0; os <= int(TargetOs::WinCe); ++os) {
-            const std::string name =
-                std::string(CpuName(TargetCpu(cpu))) + "-" + std::string(OsName(TargetOs(os)));
-            Target target;
-            if (ParseTarget(name, target)) {
-                EXPECT_EQ(TargetName(target), name);
-                targets.push_back(target);
-            }
+TEST(TargetNames, ReadsCpuDashOsInAnyCase) {
+    for (const ParseCase& c : {
+             ParseCase{"x86_64-linux", {Cpu::X86_64, Os::Linux}},
+             ParseCase{"X86_64-Linux", {Cpu::X86_64, Os::Linux}},
+             ParseCase{"x86_64-win64", {Cpu::X86_64, Os::Win64}},
+             ParseCase{"aarch64-darwin", {Cpu::AArch64, Os::Darwin}},
+             ParseCase{"i386-go32v2", {Cpu::I386, Os::Go32v2}},
+             ParseCase{"i386-Win32", {Cpu::I386, Os::Win32}},
+             ParseCase{"arm-linux", {Cpu::Arm, Os::Linux}},
+             ParseCase{"x86_64-freebsd", {Cpu::X86_64, Os::FreeBsd}},
+             ParseCase{"arm-wince", {Cpu::Arm, Os::WinCe}},
+             ParseCase{"m68k-amiga", {Cpu::M68k, Os::Amiga}},
+             ParseCase{"powerpc-macosclassic", {Cpu::PowerPc, Os::MacOsClassic}},
+             ParseCase{"i8086-msdos", {Cpu::I8086, Os::MsDos}},
+             ParseCase{"mips-linux", {Cpu::Mips, Os::Linux}},
+             ParseCase{"mipsel-embedded", {Cpu::MipsEl, Os::Embedded}},
+             ParseCase{"jvm-java", {Cpu::Jvm, Os::Java}},
+             ParseCase{"jvm-android", {Cpu::Jvm, Os::Android}},
+             ParseCase{"avr-embedded", {Cpu::Avr, Os::Embedded}},
+             ParseCase{"sparc64-linux", {Cpu::Sparc64, Os::Linux}},
+             ParseCase{"powerpc64-aix", {Cpu::PowerPc64, Os::Aix}},
+             ParseCase{"x86_64-linux6432", {Cpu::X86_64, Os::Linux6432}},
+             ParseCase{"aarch64-ios", {Cpu::AArch64, Os::Ios}},
+             ParseCase{"i386-iphonesim", {Cpu::I386, Os::IPhoneSim}},
+             ParseCase{"I386-NATIVENT", {Cpu::I386, Os::NativeNt}},
+         }) {
+        Target target{Cpu::Avr, Os::Embedded};
+        if (c.target == target) {
+            target = kDefaultTarget;
         }
+        EXPECT_TRUE(ParseTarget(c.text, target)) << c.text;
+        EXPECT_EQ(target, c.target) << c.text;
     }
-    return targets;
 }
 
-TEST(TargetDefines, GivesEveryTargetTheCompilersBasics) {
-    const std::vector<Target> targets = AllTargets();
-    // The system_*_info records of compiler/systems/i_*.pas, arm-linux counted once.
-    EXPECT_EQ(targets.size(), 83u);
-    for (const Target& target : targets) {
-        const std::vector<std::string> defines = TargetDefines(target);
-        const std::string name = TargetName(target);
-        EXPECT_TRUE(std::is_sorted(defines.begin(), defines.end())) << name;
-        EXPECT_EQ(std::adjacent_find(defines.begin(), defines.end()), defines.end()) << name;
-        for (const char* define : {"FPC", "VER3", "VER3_2", "VER3_2_2", "FPC_FULLVERSION:=30202",
-                                   "FPC_HAS_FEATURE_SUPPORT", "FPC_LINK_STATIC"}) {
-            EXPECT_TRUE(Has(defines, define)) << name << " " << define;
-        }
-        std::string os(OsName(target.os));
-        std::transform(os.begin(), os.end(), os.begin(), [](char c) { return char(toupper(c)); });
-        EXPECT_TRUE(Has(defines, os)) << name;
-        EXPECT_NE(Has(defines, "ENDIAN_LITTLE"), Has(defines, "ENDIAN_BIG")) << name;
-        EXPECT_EQ(Has(defines, "ENDIAN_LITTLE"), Has(defines, "FPC_LITTLE_ENDIAN")) << name;
-        EXPECT_NE(Has(defines, "FPC_WINLIKEWIDESTRING"),
-                  Has(defines, "FPC_WIDESTRING_EQUAL_UNICODESTRING"))
-            << name;
-        EXPECT_EQ(std::count_if(
-                      defines.begin(), defines.end(),
-                      [](const std::string& d) { return d.rfind("FPC_STACKALIGNMENT:=", 0) == 0; }),
-                  1)
-            << name;
+TEST(TargetNames, RefusesWhatFpcHasNoTargetFor) {
+    for (std::string_view text : {
+             "",
+             "-",
+             "x86_64",
+             "x86_64-",
+             "-linux",
+             "linux",
+             "x86_64_linux",
+             "x86_64 linux",
+             "amd64-linux",
+             "x64-linux",
+             "x86-linux",
+             "i686-linux",
+             "arm64-darwin",
+             "riscv64-linux",
+             "wasm-wasm32",
+             "wasm32-wasi",
+             "z80-embedded",
+             "xtensa-freertos",
+             "x86_64-go32v2",  // no such pair
+             "i386-win64",
+             "x86_64-win32",
+             "arm-darwin",
+             "aarch64-win64",
+             "jvm-linux",
+             "i8086-linux",
+             "x86_64-amiga",
+             "m68k-win32",
+             "x86_64-macos",
+             "i386-macosx",
+             "i386-qnx",
+             "i386-go32v1",
+             "x86_64-linux ",
+             " x86_64-linux",
+             "x86_64--linux",
+             "x86_64-linux-gnu",
+             "powerpc-linuxx",
+             "linux-x86_64",
+         }) {
+        Target target{Cpu::Avr, Os::Embedded};
+        EXPECT_FALSE(ParseTarget(text, target)) << "\"" << text << "\"";
+        EXPECT_EQ(target, (Target{Cpu::Avr, Os::Embedded})) << text;
     }
-    EXPECT_TRUE(TargetDefines(Target{TargetCpu::X86_64, TargetOs::Win32}).empty());
 }
 
-// What "fpc -vc" lists for x86_64-linux (Debian's fpc 3.2.2, its fpc.cfg read), the
-// undefines it also lists applied.
-const std::vector<std::string> kX86_64Linux = {
+TEST(TargetNames, ReadsTheNameOfEveryKnownTarget) {
+    EXPECT_EQ(KnownTargets().size(), 83u);
+    std::set<std::string> names;
+    for (Target t : KnownTargets()) {
+        const std::string name = TargetName(t);
+        EXPECT_TRUE(names.insert(name).second) << "twice: " << name;
+        Target back{};
+        EXPECT_TRUE(ParseTarget(name, back)) << name;
+        EXPECT_EQ(back, t) << name;
+    }
+    EXPECT_EQ(TargetName(kDefaultTarget), "x86_64-linux");
+    EXPECT_EQ(CpuName(Cpu::Mips), "mips");
+    EXPECT_EQ(OsName(Os::MacOsClassic), "macosclassic");
+}
+
+// ---------------------------------------------------------------------------------------
+// Defines
+
+std::vector<std::string> WithoutFeatures(std::vector<std::string> defines) {
+    std::erase_if(defines, [](const std::string& d) {
+        return d.starts_with("FPC_HAS_FEATURE_") && d != "FPC_HAS_FEATURE_SUPPORT";
+    });
+    return defines;
+}
+
+bool Has(const std::vector<std::string>& defines, std::string_view name) {
+    return std::find(defines.begin(), defines.end(), name) != defines.end();
+}
+
+// What `fpc -va` reports for an empty program compiled by Debian's fpc 3.2.2 for
+// x86_64-linux, the defines and values in force at its end (the same with -n, without
+// the configuration file). Also checked with {$ifdef X}{$info X}{$endif} for every name
+// any target has: exactly these are defined.
+const std::vector<std::string> kX8664Linux = {
     "CONSOLE",
     "CPU64",
     "CPUAMD64",
@@ -212,288 +218,486 @@ const std::vector<std::string> kX86_64Linux = {
     "VER3_2_2",
 };
 
-TEST(TargetDefines, AreWhatFpcDefinesForX86_64Linux) {
-    EXPECT_EQ(TargetDefines(Target{}), kX86_64Linux);
+TEST(TargetDefines, AreWhatFpcSetsForX8664Linux) {
+    EXPECT_EQ(TargetDefines(kDefaultTarget), kX8664Linux);
 }
 
-std::vector<std::string> WithoutFeatures(std::vector<std::string> defines) {
-    defines.erase(std::remove_if(defines.begin(), defines.end(),
-                                 [](const std::string& d) {
-                                     return d.rfind("FPC_HAS_FEATURE_", 0) == 0 &&
-                                            d != "FPC_HAS_FEATURE_SUPPORT";
-                                 }),
-                  defines.end());
-    return defines;
+// What `fpc -Twin64 -va` and `fpc -Tdarwin -va` report with Debian's x86_64 compiler, less
+// FPC_CROSSCOMPILING (this compiler runs on Linux; the defines are those of a native
+// compile) and NEEDCROSSBINUTILS (Debian's fpc.cfg). The FPC_HAS_FEATURE_ names come with
+// the system unit, which is missing there, so they are not compared.
+TEST(TargetDefines, AreWhatFpcSetsForX8664Win64AndDarwin) {
+    const std::vector<std::string> win64 = {
+        "CONSOLE",
+        "CPU64",
+        "CPUAMD64",
+        "CPUATHLON64",
+        "CPUINT64",
+        "CPUX64",
+        "CPUX86_64",
+        "CPUX86_HAS_CMOV",
+        "CPUX86_HAS_SSE2",
+        "CPUX86_HAS_SSEUNIT",
+        "ENDIAN_LITTLE",
+        "FPC",
+        "FPC_ABI_DEFAULT",
+        "FPC_COMP_IS_INT64",
+        "FPC_CURRENCY_IS_INT64",
+        "FPC_DYNARRAYCOPY_FIXED",
+        "FPC_FULLVERSION:=30202",
+        "FPC_HAS_CEXTENDED",
+        "FPC_HAS_CONSTREF",
+        "FPC_HAS_CPSTRING",
+        "FPC_HAS_FEATURE_SUPPORT",
+        "FPC_HAS_INDIRECT_ENTRY_INFORMATION",
+        "FPC_HAS_INDIRECT_VAR_ACCESS",
+        "FPC_HAS_INTERNAL_ABS_INT64",
+        "FPC_HAS_INTERNAL_ABS_LONG",
+        "FPC_HAS_INTERNAL_BSF",
+        "FPC_HAS_INTERNAL_BSR",
+        "FPC_HAS_INTERNAL_ROX",
+        "FPC_HAS_INTERNAL_SAR",
+        "FPC_HAS_MEMBAR",
+        "FPC_HAS_OPERATOR_ENUMERATOR",
+        "FPC_HAS_RESSTRINITS",
+        "FPC_HAS_RIP_RELATIVE",
+        "FPC_HAS_TYPE_DOUBLE",
+        "FPC_HAS_TYPE_SINGLE",
+        "FPC_HAS_UNICODESTRING",
+        "FPC_HAS_WINLIKERESOURCES",
+        "FPC_LINK_STATIC",
+        "FPC_LITTLE_ENDIAN",
+        "FPC_NO_GENERIC_STACK_CHECK",
+        "FPC_PATCH:=2",
+        "FPC_RELEASE:=2",
+        "FPC_RTTI_PACKSET1",
+        "FPC_SETBASE_USED",
+        "FPC_STACKALIGNMENT:=16",
+        "FPC_STATICRIPFIXED",
+        "FPC_USE_TLS_DIRECTORY",
+        "FPC_USE_WIN64_SEH",
+        "FPC_VARIANTCOPY_FIXED",
+        "FPC_VERSION:=3",
+        "FPC_WINLIKEWIDESTRING",
+        "FPUSSE64",
+        "INTERNAL_BACKTRACE",
+        "MSWINDOWS",
+        "REGCALL",
+        "STR_CONCAT_PROCS",
+        "VER3",
+        "VER3_2",
+        "VER3_2_2",
+        "WIN64",
+        "WINDOWS",
+    };
+    EXPECT_EQ(WithoutFeatures(TargetDefines({Cpu::X86_64, Os::Win64})), win64);
+    const std::vector<std::string> darwin = {
+        "BSD",
+        "CONSOLE",
+        "CPU64",
+        "CPUAMD64",
+        "CPUATHLON64",
+        "CPUINT64",
+        "CPUX64",
+        "CPUX86_64",
+        "CPUX86_HAS_CMOV",
+        "CPUX86_HAS_SSE2",
+        "CPUX86_HAS_SSEUNIT",
+        "DARWIN",
+        "ENDIAN_LITTLE",
+        "FPC",
+        "FPC_ABI_DEFAULT",
+        "FPC_DYNARRAYCOPY_FIXED",
+        "FPC_FULLVERSION:=30202",
+        "FPC_HAS_CEXTENDED",
+        "FPC_HAS_CONSTREF",
+        "FPC_HAS_CPSTRING",
+        "FPC_HAS_FEATURE_SUPPORT",
+        "FPC_HAS_INDIRECT_ENTRY_INFORMATION",
+        "FPC_HAS_INTERNAL_ABS_INT64",
+        "FPC_HAS_INTERNAL_ABS_LONG",
+        "FPC_HAS_INTERNAL_BSF",
+        "FPC_HAS_INTERNAL_BSR",
+        "FPC_HAS_INTERNAL_ROX",
+        "FPC_HAS_INTERNAL_SAR",
+        "FPC_HAS_MEMBAR",
+        "FPC_HAS_OPERATOR_ENUMERATOR",
+        "FPC_HAS_RESSTRINITS",
+        "FPC_HAS_RIP_RELATIVE",
+        "FPC_HAS_TYPE_DOUBLE",
+        "FPC_HAS_TYPE_EXTENDED",
+        "FPC_HAS_TYPE_SINGLE",
+        "FPC_HAS_UNICODESTRING",
+        "FPC_HAS_WINLIKERESOURCES",
+        "FPC_LINK_STATIC",
+        "FPC_LITTLE_ENDIAN",
+        "FPC_PATCH:=2",
+        "FPC_PIC",
+        "FPC_RELEASE:=2",
+        "FPC_RTTI_PACKSET1",
+        "FPC_SETBASE_USED",
+        "FPC_STACKALIGNMENT:=16",
+        "FPC_STATICRIPFIXED",
+        "FPC_VARIANTCOPY_FIXED",
+        "FPC_VERSION:=3",
+        "FPC_WIDESTRING_EQUAL_UNICODESTRING",
+        "FPUSSE64",
+        "HASUNIX",
+        "INTERNAL_BACKTRACE",
+        "MAC_OS_X_VERSION_MIN_REQUIRED:=1080",
+        "PIC",
+        "REGCALL",
+        "STR_CONCAT_PROCS",
+        "UNIX",
+        "VER3",
+        "VER3_2",
+        "VER3_2_2",
+    };
+    EXPECT_EQ(WithoutFeatures(TargetDefines({Cpu::X86_64, Os::Darwin})), darwin);
 }
 
-// What "fpc -n -vc -T<os>" lists with the x86_64 compiler, as changes to x86_64-linux's
-// list. The compiler stops at the missing system unit, before the features it brings, and
-// FPC_CROSSCOMPILING says only that it is no native compiler.
-TEST(TargetDefines, AreWhatFpcDefinesForTheOtherX86_64Targets) {
-    struct Change {
-        std::string_view target;
-        std::vector<std::string> dropped;
-        std::vector<std::string> added;
-    };
-    const Change changes[] = {
-        {"x86_64-win64",
-         {"FPC_HAS_TYPE_EXTENDED", "FPC_WIDESTRING_EQUAL_UNICODESTRING", "HASUNIX", "LINUX",
-          "UNIX"},
-         {"FPC_COMP_IS_INT64", "FPC_CURRENCY_IS_INT64", "FPC_HAS_INDIRECT_VAR_ACCESS",
-          "FPC_NO_GENERIC_STACK_CHECK", "FPC_USE_TLS_DIRECTORY", "FPC_USE_WIN64_SEH",
-          "FPC_WINLIKEWIDESTRING", "MSWINDOWS", "WIN64", "WINDOWS"}},
-        {"x86_64-freebsd", {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "LINUX"}, {"BSD", "FREEBSD"}},
-        {"x86_64-darwin",
-         {"LINUX"},
-         {"BSD", "DARWIN", "FPC_PIC", "MAC_OS_X_VERSION_MIN_REQUIRED:=1080", "PIC"}},
-        {"x86_64-netbsd", {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "LINUX"}, {"BSD", "NETBSD"}},
-        {"x86_64-openbsd",
-         {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "LINUX"},
-         {"BSD", "FPC_PIC", "OPENBSD", "PIC"}},
-        {"x86_64-dragonfly", {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "LINUX"}, {"BSD", "DRAGONFLY"}},
-        {"x86_64-solaris",
-         {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "LINUX"},
-         {"FPC_REQUIRES_PROPER_ALIGNMENT", "LIBC", "SOLARIS", "SUNOS"}},
-        {"x86_64-embedded",
-         {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "FPC_HAS_WINLIKERESOURCES", "HASUNIX", "LINUX",
-          "UNIX"},
-         {"EMBEDDED"}},
-        {"x86_64-haiku",
-         {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "LINUX"},
-         {"BEOS", "FPC_PIC", "HAIKU", "PIC"}},
-        {"x86_64-aros",
-         {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "HASUNIX", "LINUX", "UNIX"},
-         {"AROS", "AROS_ABIV1", "AROS_BINCOMPAT", "HASAMIGA"}},
-        {"x86_64-android",
-         {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "LINUX"},
-         {"ANDROID", "FPC_PIC", "PIC"}},
-        {"x86_64-iphonesim",
-         {"LINUX"},
-         {"BSD", "DARWIN", "FPC_PIC", "IPHONESIM", "IPHONE_OS_VERSION_MIN_REQUIRED:=90000", "PIC"}},
-        {"x86_64-linux6432", {"FPC_HAS_INDIRECT_ENTRY_INFORMATION", "LINUX"}, {"LINUX6432"}},
-    };
-    const std::vector<std::string> x64Linux = WithoutFeatures(kX86_64Linux);
-    for (const Change& change : changes) {
-        std::vector<std::string> expected;
-        for (const std::string& define : x64Linux) {
-            if (!Has(change.dropped, define)) {
-                expected.push_back(define);
+// Targets the installed compiler cannot reach (it is an x86_64 one): what
+// compiler/options.pas and the systems/i_*.pas records give, define by define.
+struct DefineCase {
+    Target target;
+    std::string_view define;
+    bool defined;
+};
+
+TEST(TargetDefines, FollowTheCompilersSourcesForOtherCpus) {
+    for (const DefineCase& c : {
+             DefineCase{{Cpu::I386, Os::Win32}, "WIN32", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "MSWINDOWS", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "WINDOWS", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "CPU86", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "CPU386", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "CPUI386", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "CPU32", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "CPUX86", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "CPUPENTIUM", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "FPUX87", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "FPC_USE_WIN32_SEH", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "FPC_WINLIKEWIDESTRING", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "FPC_STACKALIGNMENT:=4", true},
+             DefineCase{{Cpu::I386, Os::Win32}, "CPU64", false},
+             DefineCase{{Cpu::I386, Os::Win32}, "UNIX", false},
+             DefineCase{{Cpu::I386, Os::Win32}, "FPC_CURRENCY_IS_INT64", false},
+             DefineCase{{Cpu::I386, Os::Win32}, "CPUX86_HAS_CMOV", false},
+             DefineCase{{Cpu::I386, Os::Go32v2}, "GO32V2", true},
+             DefineCase{{Cpu::I386, Os::Go32v2}, "DPMI", true},
+             DefineCase{{Cpu::I386, Os::Go32v2}, "MSWINDOWS", false},
+             DefineCase{{Cpu::I386, Os::Linux}, "FPC_ABI_LINUX386_SYSV", true},
+             DefineCase{{Cpu::I386, Os::Android}, "CPUPENTIUMM", true},
+             DefineCase{{Cpu::I386, Os::Android}, "FPUSSSE3", true},
+             DefineCase{{Cpu::Arm, Os::Linux}, "CPUARM", true},
+             DefineCase{{Cpu::Arm, Os::Linux}, "CPUARMEL", true},
+             DefineCase{{Cpu::Arm, Os::Linux}, "CPUARMHF", false},
+             DefineCase{{Cpu::Arm, Os::Linux}, "FPC_ABI_EABI", true},
+             DefineCase{{Cpu::Arm, Os::Linux}, "FPUSOFT", true},
+             DefineCase{{Cpu::Arm, Os::Linux}, "CPUARMV4", true},
+             DefineCase{{Cpu::Arm, Os::Linux}, "FPC_REQUIRES_PROPER_ALIGNMENT", true},
+             DefineCase{{Cpu::Arm, Os::Linux}, "FPC_CURRENCY_IS_INT64", true},
+             DefineCase{{Cpu::Arm, Os::Linux}, "FPC_INCLUDE_SOFTWARE_INT64_TO_DOUBLE", true},
+             DefineCase{{Cpu::Arm, Os::Linux}, "FPC_HAS_INTERNAL_BSR", false},
+             DefineCase{{Cpu::Arm, Os::Linux}, "REGCALL", false},
+             DefineCase{{Cpu::Arm, Os::Ios}, "CPUARMV7", true},
+             DefineCase{{Cpu::Arm, Os::Ios}, "FPUVFPV3", true},
+             DefineCase{{Cpu::Arm, Os::Ios}, "FPC_HAS_INTERNAL_BSF", true},
+             DefineCase{{Cpu::Arm, Os::NetBsd}, "FPC_ABI_EABIHF", true},
+             DefineCase{{Cpu::Arm, Os::NetBsd}, "FPC_ABI_EABI", true},
+             DefineCase{{Cpu::Arm, Os::NetBsd}, "ENDIAN_BIG", true},
+             DefineCase{{Cpu::Arm, Os::WinCe}, "CONSOLE", false},
+             DefineCase{{Cpu::Arm, Os::WinCe}, "UNDER_CE", true},
+             DefineCase{{Cpu::Arm, Os::Aros}, "FPC_DOUBLE_HILO_SWAPPED", true},
+             DefineCase{{Cpu::Arm, Os::Nds}, "FPC_HAS_FEATURE_THREADING", false},
+             DefineCase{{Cpu::Arm, Os::Nds}, "FPC_HAS_FEATURE_HEAP", true},
+             DefineCase{{Cpu::AArch64, Os::Darwin}, "CPUAARCH64", true},
+             DefineCase{{Cpu::AArch64, Os::Darwin}, "FPC_ABI_AARCH64IOS", true},
+             DefineCase{{Cpu::AArch64, Os::Darwin}, "MAC_OS_X_VERSION_MIN_REQUIRED:=110000", true},
+             DefineCase{{Cpu::AArch64, Os::Darwin}, "FPC_HAS_TYPE_EXTENDED", false},
+             DefineCase{{Cpu::AArch64, Os::Ios}, "IPHONE_OS_VERSION_MIN_REQUIRED:=90000", true},
+             DefineCase{{Cpu::AArch64, Os::Ios}, "IOS", true},
+             DefineCase{{Cpu::AArch64, Os::Ios}, "DARWIN", true},
+             DefineCase{{Cpu::M68k, Os::Amiga}, "AMIGA", true},
+             DefineCase{{Cpu::M68k, Os::Amiga}, "HASAMIGA", true},
+             DefineCase{{Cpu::M68k, Os::Amiga}, "CPU68K", true},
+             DefineCase{{Cpu::M68k, Os::Amiga}, "ENDIAN_BIG", true},
+             DefineCase{{Cpu::M68k, Os::Amiga}, "FPC_HAS_FEATURE_DYNLIBS", false},
+             DefineCase{{Cpu::M68k, Os::Amiga}, "FPC_INCLUDE_SOFTWARE_LONGWORD_TO_DOUBLE", true},
+             DefineCase{{Cpu::M68k, Os::Linux}, "FPU68881", true},
+             DefineCase{{Cpu::M68k, Os::PalmOs}, "FPUNONE", true},
+             DefineCase{{Cpu::M68k, Os::PalmOs}, "FPC_HAS_TYPE_DOUBLE", false},
+             DefineCase{{Cpu::PowerPc, Os::Linux}, "_CALL_ELF:=1", true},
+             DefineCase{{Cpu::PowerPc, Os::Linux}, "FPC_ABI_SYSV", true},
+             DefineCase{{Cpu::PowerPc64, Os::Linux}, "FPC_HAS_LWSYNC", true},
+             DefineCase{{Cpu::PowerPc, Os::MacOsClassic}, "MACOSCLASSIC", true},
+             DefineCase{{Cpu::PowerPc, Os::MacOsClassic}, "MACOS", true},
+             DefineCase{{Cpu::I8086, Os::MsDos}, "MSDOS", true},
+             DefineCase{{Cpu::I8086, Os::MsDos}, "CPUI8086", true},
+             DefineCase{{Cpu::I8086, Os::MsDos}, "CPU16", true},
+             DefineCase{{Cpu::I8086, Os::MsDos}, "CPUINT16", true},
+             DefineCase{{Cpu::I8086, Os::MsDos}, "FPC_MM_SMALL", true},
+             DefineCase{{Cpu::I8086, Os::MsDos}, "REGCALL", false},
+             DefineCase{{Cpu::Avr, Os::Embedded}, "CPUINT8", true},
+             DefineCase{{Cpu::Avr, Os::Embedded}, "FPC_HAS_TYPE_SINGLE", false},
+             DefineCase{{Cpu::Avr, Os::Embedded}, "FPC_STACKALIGNMENT:=1", true},
+             DefineCase{{Cpu::Mips, Os::Linux}, "CPUMIPSEB", true},
+             DefineCase{{Cpu::MipsEl, Os::Linux}, "CPUMIPSEL", true},
+             DefineCase{{Cpu::MipsEl, Os::Linux}, "FPC_LOCALS_ARE_STACK_REG_RELATIVE", true},
+             DefineCase{{Cpu::Jvm, Os::Java}, "JAVA", true},
+             DefineCase{{Cpu::Jvm, Os::Java}, "CPUJVM", true},
+             DefineCase{{Cpu::Jvm, Os::Java}, "CPU", true},  // cpu_none's name is ""
+             DefineCase{{Cpu::Jvm, Os::Java}, "FPC_HAS_FEATURE_TEXTIO", false},
+             DefineCase{{Cpu::Jvm, Os::Android}, "CPUJVMDALVIK", true},
+             DefineCase{{Cpu::Jvm, Os::Android}, "ANDROID", true},
+             DefineCase{{Cpu::Sparc, Os::Solaris}, "SUNOS", true},
+             DefineCase{{Cpu::Sparc, Os::Solaris}, "CPUSPARCGEN", true},
+             DefineCase{{Cpu::X86_64, Os::FreeBsd}, "BSD", true},
+             DefineCase{{Cpu::X86_64, Os::Embedded}, "CONSOLE", true},
+         }) {
+        EXPECT_EQ(Has(TargetDefines(c.target), c.define), c.defined)
+            << TargetName(c.target) << " " << c.define;
+    }
+}
+
+TEST(TargetDefines, HoldForEveryTarget) {
+    for (Target t : KnownTargets()) {
+        const std::vector<std::string> defines = TargetDefines(t);
+        const std::string name = TargetName(t);
+        EXPECT_TRUE(std::is_sorted(defines.begin(), defines.end())) << name;
+        EXPECT_EQ(std::adjacent_find(defines.begin(), defines.end()), defines.end()) << name;
+        for (std::string_view always :
+             {"FPC", "VER3", "VER3_2", "VER3_2_2", "FPC_FULLVERSION:=30202", "FPC_VERSION:=3",
+              "FPC_HAS_FEATURE_SUPPORT", "FPC_LINK_STATIC"}) {
+            EXPECT_TRUE(Has(defines, always)) << name << " " << always;
+        }
+        EXPECT_NE(Has(defines, "ENDIAN_LITTLE"), Has(defines, "ENDIAN_BIG")) << name;
+        EXPECT_NE(Has(defines, "CPU64"), Has(defines, "CPU32") || Has(defines, "CPU16")) << name;
+        std::string os(OsName(t.os));
+        for (char& ch : os) {
+            ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+        }
+        EXPECT_TRUE(Has(defines, os)) << name;
+        for (const std::string& d : defines) {
+            for (char ch : d.substr(0, d.find(":="))) {
+                EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')
+                    << name << " " << d;
             }
         }
-        expected.insert(expected.end(), change.added.begin(), change.added.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(WithoutFeatures(TargetDefines(Parsed(change.target))), expected) << change.target;
+    }
+    EXPECT_TRUE(TargetDefines({Cpu::X86_64, Os::Go32v2}).empty());
+}
+
+TEST(TargetDefines, StartTheConditionals) {
+    ConditionalState state = StartConditionals(TargetDefines(kDefaultTarget));
+    for (std::string_view d : {"if FPC_FULLVERSION >= 30200", "ifdef CPUX86_64", "ifdef LINUX",
+                               "if defined(UNIX) and not defined(WINDOWS)", "ifndef CPU32",
+                               "if FPC_STACKALIGNMENT = 16"}) {
+        ApplyDirective(state, d);
+        EXPECT_TRUE(IsActive(state)) << d;
+        EXPECT_FALSE(IsDoubtful(state)) << d;
+    }
+    ConditionalState win = StartConditionals(TargetDefines({Cpu::I386, Os::Win32}));
+    ApplyDirective(win, "if defined(UNIX) or defined(CPU64)");
+    EXPECT_FALSE(IsActive(win));
+}
+
+// ---------------------------------------------------------------------------------------
+// Platform directories
+
+// The directory names of Free Pascal 3.2.2's tree (find rtl compiler packages/*/src -type d)
+// that stand for a platform, and some of the others, which are shared.
+TEST(TargetDirectoryFit, KnowsThePlatformDirectoriesOfFreePascalsTree) {
+    for (std::string_view name : {
+             "aarch64",  "aix",      "amicommon", "amiga",    "android", "arm",      "aros",
+             "atari",    "avr",      "beos",      "bsd",      "darwin",  "dos",      "dragonfly",
+             "embedded", "emx",      "freebsd",   "gba",      "go32v2",  "haiku",    "i386",
+             "i8086",    "java",     "jvm",       "linux",    "m68k",    "macos",    "macosx",
+             "mips",     "mips64",   "mipsel",    "morphos",  "msdos",   "nativent", "nds",
+             "netbsd",   "netware",  "netwcomn",  "netwlibc", "openbsd", "os2",      "os2commn",
+             "palmos",   "powerpc",  "powerpc64", "ppcgen",   "qnx",     "solaris",  "sparc",
+             "sparc64",  "sparcgen", "symbian",   "unix",     "watcom",  "wii",      "win",
+             "win16",    "win32",    "win64",     "winall",   "wince",   "x86",      "x86_64",
+         }) {
+        EXPECT_NE(DirectoryFit(kDefaultTarget, name), PlatformFit::Shared) << name;
+    }
+    for (std::string_view name : {
+             "inc",    "objpas",     "src",    "common",  "classes", "sysutils", "charmaps",
+             "wininc", "ndk",        "ddk",    "x11",     "generic", "llvm",     "systems",
+             "utils",  "base",       "core",   "include", "tests",   "examples", "arm7",
+             "arm9",   "symbianinc", "uiqinc", "unicode", "",        "Linuxx",   "li",
+             "win3",   "ppc",        "amd64",  "x64",
+         }) {
+        EXPECT_EQ(DirectoryFit(kDefaultTarget, name), PlatformFit::Shared) << name;
     }
 }
 
-// No cross compiler was at hand for these: what they must and must not have comes from the
-// system_*_info records (compiler/systems/i_*.pas) and options.pas's def_cpu_macros.
-TEST(TargetDefines, FollowTheRecordsOfOtherProcessors) {
-    struct Case {
-        std::string_view target;
-        std::vector<std::string_view> present;
-        std::vector<std::string_view> absent;
-    };
-    const Case cases[] = {
-        {"i386-win32",
-         {"WIN32", "MSWINDOWS", "WINDOWS", "CPU86", "CPU386", "CPUI386", "CPU32", "CPUX86",
-          "CPUPENTIUM", "FPUX87", "FPC_USE_WIN32_SEH", "FPC_HAS_TYPE_EXTENDED",
-          "FPC_STACKALIGNMENT:=4"},
-         {"UNIX", "WIN64", "CPU64", "CPUX86_64", "FPC_USE_WIN64_SEH", "CPUX86_HAS_SSE2"}},
-        {"i386-go32v2", {"GO32V2", "DPMI", "CPUI386", "CONSOLE"}, {"MSWINDOWS", "UNIX"}},
-        {"i386-linux", {"LINUX", "UNIX", "CPUI386", "FPC_ABI_LINUX386_SYSV"}, {"CPUX86_64"}},
-        {"i386-android",
-         {"ANDROID", "CPUPENTIUMM", "FPUSSSE3", "CPUX86_HAS_SSE2", "FPC_PIC"},
-         {"CPUPENTIUM", "FPUX87"}},
-        {"arm-linux",
-         {"LINUX", "UNIX", "CPUARM", "CPUARMEL", "CPU32", "FPC_ABI_EABI",
-          "FPC_REQUIRES_PROPER_ALIGNMENT", "FPC_HAS_TYPE_DOUBLE", "FPC_CURRENCY_IS_INT64"},
-         {"CPUX86_64", "CPUARMHF", "FPC_HAS_TYPE_EXTENDED", "REGCALL", "ENDIAN_BIG"}},
-        {"aarch64-darwin",
-         {"DARWIN", "BSD", "UNIX", "CPUAARCH64", "CPU64", "FPC_ABI_AARCH64IOS",
-          "MAC_OS_X_VERSION_MIN_REQUIRED:=110000", "FPC_HAS_INTERNAL_BSF"},
-         {"CPUX86_64", "LINUX"}},
-        {"powerpc-linux",
-         {"ENDIAN_BIG", "FPC_BIG_ENDIAN", "CPUPOWERPC32", "_CALL_ELF:=1"},
-         {"ENDIAN_LITTLE"}},
-        {"m68k-amiga",
-         {"AMIGA", "HASAMIGA", "AMIGA68K", "CPUM68K", "ENDIAN_BIG", "FPC_HAS_FEATURE_THREADING"},
-         {"FPC_HAS_FEATURE_DYNLIBS", "UNIX"}},
-        {"arm-wince",
-         {"WINCE", "WINDOWS", "UNDER_CE", "FPC_OS_UNICODE", "FPC_HAS_INDIRECT_VAR_ACCESS"},
-         {"CONSOLE", "MSWINDOWS", "FPC_WINLIKEWIDESTRING"}},
-        {"jvm-java",
-         {"JAVA", "CPUJVM", "FPC_SECTION_THREADVARS", "FPC_HAS_FEATURE_CLASSES"},
-         {"FPC_HAS_FEATURE_HEAP", "FPC_HAS_FEATURE_TEXTIO", "UNIX"}},
-        {"i8086-msdos",
-         {"MSDOS", "CPUI8086", "CPU16", "CPUINT16", "FPC_MM_SMALL", "FPC_HAS_FEATURE_HEAP"},
-         {"FPC_HAS_FEATURE_THREADING", "REGCALL"}},
-        {"avr-embedded",
-         {"CPUAVR", "CPUINT8", "FPC_STACKALIGNMENT:=1"},
-         {"FPC_HAS_TYPE_SINGLE", "FPC_HAS_TYPE_DOUBLE"}},
-        {"m68k-linux", {"FPC_HAS_TYPE_DOUBLE", "FPC_INCLUDE_SOFTWARE_LONGWORD_TO_DOUBLE"}, {}},
-        {"m68k-palmos",  // no FPU
-         {"PALMOS", "CPUM68K"},
-         {"FPC_HAS_TYPE_DOUBLE", "FPC_INCLUDE_SOFTWARE_LONGWORD_TO_DOUBLE"}},
-        {"mipsel-linux",
-         {"CPUMIPSEL", "CPUMIPS", "FPC_LOCALS_ARE_STACK_REG_RELATIVE"},
-         {"CPUMIPSEB", "ENDIAN_BIG"}},
-    };
-    for (const Case& c : cases) {
-        const std::vector<std::string> defines = TargetDefines(Parsed(c.target));
-        for (std::string_view define : c.present) {
-            EXPECT_TRUE(Has(defines, define)) << c.target << " lacks " << define;
-        }
-        for (std::string_view define : c.absent) {
-            EXPECT_FALSE(Has(defines, define)) << c.target << " has " << define;
-        }
-    }
-}
+struct FitRow {
+    std::string_view name;
+    PlatformFit x8664Linux;
+    PlatformFit i386Win32;
+    PlatformFit x8664Win64;
+    PlatformFit aarch64Darwin;
+    PlatformFit mipselLinux;
+};
+
+constexpr Target kI386Win32{Cpu::I386, Os::Win32};
+constexpr Target kX8664Win64{Cpu::X86_64, Os::Win64};
+constexpr Target kAArch64Darwin{Cpu::AArch64, Os::Darwin};
+constexpr Target kMipselLinux{Cpu::MipsEl, Os::Linux};
 
 using F = PlatformFit;
 
-// The platform directories of Free Pascal 3.2.2's tree (rtl/*, rtl/*/*, packages/*/src/*,
-// compiler/*), and names found beside them that belong to no platform.
-TEST(TargetDirectoryFit, KnowsThePlatformDirectoriesOfFreePascalsTree) {
-    const std::string_view platforms[] = {
-        "aix",     "amiga",     "android",  "aros",     "atari",     "beos",      "bsd",
-        "darwin",  "dragonfly", "embedded", "emx",      "freebsd",   "gba",       "go32v2",
-        "haiku",   "java",      "linux",    "macos",    "morphos",   "msdos",     "nativent",
-        "nds",     "netbsd",    "netware",  "netwlibc", "openbsd",   "os2",       "palmos",
-        "qnx",     "solaris",   "symbian",  "watcom",   "wii",       "win",       "win16",
-        "win32",   "win64",     "wince",    "unix",     "amicommon", "os2commn",  "netwcomn",
-        "dos",     "macosx",    "aarch64",  "arm",      "avr",       "i386",      "i8086",
-        "jvm",     "m68k",      "mips",     "mipsel",   "powerpc",   "powerpc64", "sparc",
-        "sparc64", "x86_64",    "x86",      "ppcgen",   "sparcgen",  "mips64",
+TEST(TargetDirectoryFit, ClassifiesDirectoryNamesForFourTargets) {
+    // clang-format off
+    const FitRow rows[] = {
+        // name          x86_64-linux   i386-win32     x86_64-win64   aarch64-darwin  mipsel-linux
+        {"linux",        F::Os,         F::OtherOs,    F::OtherOs,    F::OtherOs,     F::Os},
+        {"Linux",        F::Os,         F::OtherOs,    F::OtherOs,    F::OtherOs,     F::Os},
+        {"unix",         F::OsFamily,   F::OtherOs,    F::OtherOs,    F::OsFamily,    F::OsFamily},
+        {"bsd",          F::OtherOs,    F::OtherOs,    F::OtherOs,    F::OsFamily,    F::OtherOs},
+        {"darwin",       F::OtherOs,    F::OtherOs,    F::OtherOs,    F::Os,          F::OtherOs},
+        {"macosx",       F::OtherOs,    F::OtherOs,    F::OtherOs,    F::Os,          F::OtherOs},
+        {"macos",        F::OtherOs,    F::OtherOs,    F::OtherOs,    F::OtherOs,     F::OtherOs},
+        {"win",          F::OtherOs,    F::OsFamily,   F::OsFamily,   F::OtherOs,     F::OtherOs},
+        {"winall",       F::OtherOs,    F::OsFamily,   F::OsFamily,   F::OtherOs,     F::OtherOs},
+        {"win32",        F::OtherOs,    F::Os,         F::OsFamily,   F::OtherOs,     F::OtherOs},
+        {"win64",        F::OtherOs,    F::OtherOs,    F::Os,         F::OtherOs,     F::OtherOs},
+        {"wince",        F::OtherOs,    F::OtherOs,    F::OtherOs,    F::OtherOs,     F::OtherOs},
+        {"go32v2",       F::OtherOs,    F::OtherOs,    F::OtherOs,    F::OtherOs,     F::OtherOs},
+        {"amicommon",    F::OtherOs,    F::OtherOs,    F::OtherOs,    F::OtherOs,     F::OtherOs},
+        {"qnx",          F::OtherOs,    F::OtherOs,    F::OtherOs,    F::OtherOs,     F::OtherOs},
+        {"x86_64",       F::Cpu,        F::OtherCpu,   F::Cpu,        F::OtherCpu,    F::OtherCpu},
+        {"i386",         F::OtherCpu,   F::Cpu,        F::OtherCpu,   F::OtherCpu,    F::OtherCpu},
+        {"x86",          F::CpuFamily,  F::CpuFamily,  F::CpuFamily,  F::OtherCpu,    F::OtherCpu},
+        {"aarch64",      F::OtherCpu,   F::OtherCpu,   F::OtherCpu,   F::Cpu,         F::OtherCpu},
+        {"arm",          F::OtherCpu,   F::OtherCpu,   F::OtherCpu,   F::OtherCpu,    F::OtherCpu},
+        {"mips",         F::OtherCpu,   F::OtherCpu,   F::OtherCpu,   F::OtherCpu,    F::CpuFamily},
+        {"mipsel",       F::OtherCpu,   F::OtherCpu,   F::OtherCpu,   F::OtherCpu,    F::Cpu},
+        {"ppcgen",       F::OtherCpu,   F::OtherCpu,   F::OtherCpu,   F::OtherCpu,    F::OtherCpu},
+        {"riscv64",      F::OtherCpu,   F::OtherCpu,   F::OtherCpu,   F::OtherCpu,    F::OtherCpu},
+        {"wasm32",       F::OtherCpu,   F::OtherCpu,   F::OtherCpu,   F::OtherCpu,    F::OtherCpu},
+        {"inc",          F::Shared,     F::Shared,     F::Shared,     F::Shared,      F::Shared},
+        {"objpas",       F::Shared,     F::Shared,     F::Shared,     F::Shared,      F::Shared},
+        {"src",          F::Shared,     F::Shared,     F::Shared,     F::Shared,      F::Shared},
     };
-    const std::string_view shared[] = {
-        "inc",  "objpas",  "charmaps",   "classes",  "sysutils", "wininc",   "ddk",
-        "ndk",  "api",     "symbianinc", "uiqinc",   "tests",    "demos",    "generic",
-        "llvm", "systems", "utils",      "ppuutils", "src",      "examples", "x11",
-        "libc", "base",    "compiler",   "rtl",      "packages", "",
+    // clang-format on
+    for (const FitRow& row : rows) {
+        EXPECT_EQ(DirectoryFit(kDefaultTarget, row.name), row.x8664Linux) << row.name;
+        EXPECT_EQ(DirectoryFit(kI386Win32, row.name), row.i386Win32) << row.name;
+        EXPECT_EQ(DirectoryFit(kX8664Win64, row.name), row.x8664Win64) << row.name;
+        EXPECT_EQ(DirectoryFit(kAArch64Darwin, row.name), row.aarch64Darwin) << row.name;
+        EXPECT_EQ(DirectoryFit(kMipselLinux, row.name), row.mipselLinux) << row.name;
+    }
+}
+
+TEST(TargetDirectoryFit, KnowsTheKindredOses) {
+    EXPECT_EQ(DirectoryFit({Cpu::AArch64, Os::Android}, "linux"), PlatformFit::OsFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::AArch64, Os::Android}, "android"), PlatformFit::Os);
+    EXPECT_EQ(DirectoryFit({Cpu::AArch64, Os::Ios}, "darwin"), PlatformFit::Os);
+    EXPECT_EQ(DirectoryFit({Cpu::I386, Os::Wdosx}, "win32"), PlatformFit::Os);
+    EXPECT_EQ(DirectoryFit({Cpu::I386, Os::Emx}, "os2"), PlatformFit::OsFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::I386, Os::Emx}, "os2commn"), PlatformFit::OsFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::PowerPc, Os::MorphOs}, "amiga"), PlatformFit::OsFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::PowerPc, Os::MorphOs}, "amicommon"), PlatformFit::OsFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::M68k, Os::MacOsClassic}, "macos"), PlatformFit::Os);
+    EXPECT_EQ(DirectoryFit({Cpu::I386, Os::Go32v2}, "dos"), PlatformFit::OsFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::I386, Os::Netwlibc}, "netwcomn"), PlatformFit::OsFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::Jvm, Os::Java}, "java"), PlatformFit::Os);
+    EXPECT_EQ(DirectoryFit({Cpu::I8086, Os::MsDos}, "x86"), PlatformFit::CpuFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::PowerPc64, Os::Linux}, "ppcgen"), PlatformFit::CpuFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::Sparc, Os::Linux}, "sparcgen"), PlatformFit::CpuFamily);
+    EXPECT_EQ(DirectoryFit({Cpu::Mips, Os::Linux}, "mips"), PlatformFit::Cpu);
+    EXPECT_EQ(DirectoryFit({Cpu::Mips, Os::Linux}, "mipsel"), PlatformFit::OtherCpu);
+}
+
+struct PathRow {
+    std::string_view path;
+    PlatformFit x8664Linux;
+    PlatformFit i386Win32;
+    PlatformFit x8664Win64;
+    PlatformFit aarch64Darwin;
+    PlatformFit mipselLinux;
+};
+
+TEST(TargetPathFit, EveryPartMustFitAndTheBestDecides) {
+    // clang-format off
+    const PathRow rows[] = {
+        // path                              x86_64-linux  i386-win32    x86_64-win64  aarch64-darwin mipsel-linux
+        {"rtl/linux",                        F::Os,        F::OtherOs,   F::OtherOs,   F::OtherOs,    F::Os},
+        {"rtl/unix",                         F::OsFamily,  F::OtherOs,   F::OtherOs,   F::OsFamily,   F::OsFamily},
+        {"rtl/inc",                          F::Shared,    F::Shared,    F::Shared,    F::Shared,     F::Shared},
+        {"rtl/objpas/sysutils",              F::Shared,    F::Shared,    F::Shared,    F::Shared,     F::Shared},
+        {"rtl/x86_64",                       F::Cpu,       F::OtherCpu,  F::Cpu,       F::OtherCpu,   F::OtherCpu},
+        {"rtl/linux/x86_64",                 F::Os,        F::OtherOs,   F::OtherOs,   F::OtherOs,    F::OtherCpu},
+        {"rtl/linux/mipsel",                 F::OtherCpu,  F::OtherOs,   F::OtherOs,   F::OtherOs,    F::Os},
+        {"rtl/bsd/x86_64",                   F::OtherOs,   F::OtherOs,   F::OtherOs,   F::OtherCpu,   F::OtherOs},
+        {"rtl/darwin/x86",                   F::OtherOs,   F::OtherOs,   F::OtherOs,   F::OtherCpu,   F::OtherOs},
+        {"rtl/darwin/aarch64",               F::OtherOs,   F::OtherOs,   F::OtherOs,   F::Os,         F::OtherOs},
+        {"rtl/win",                          F::OtherOs,   F::OsFamily,  F::OsFamily,  F::OtherOs,    F::OtherOs},
+        {"rtl/win/wininc",                   F::OtherOs,   F::OsFamily,  F::OsFamily,  F::OtherOs,    F::OtherOs},
+        {"rtl/win32",                        F::OtherOs,   F::Os,        F::OsFamily,  F::OtherOs,    F::OtherOs},
+        {"rtl/win64",                        F::OtherOs,   F::OtherOs,   F::Os,        F::OtherOs,    F::OtherOs},
+        {"rtl/android/x86_64",               F::OtherOs,   F::OtherOs,   F::OtherOs,   F::OtherOs,    F::OtherOs},
+        {"rtl/mips",                         F::OtherCpu,  F::OtherCpu,  F::OtherCpu,  F::OtherCpu,   F::CpuFamily},
+        {"packages/fcl-base/src/unix",       F::OsFamily,  F::OtherOs,   F::OtherOs,   F::OsFamily,   F::OsFamily},
+        {"packages/rtl-console/src/win",     F::OtherOs,   F::OsFamily,  F::OsFamily,  F::OtherOs,    F::OtherOs},
+        {"packages/graph/src/win32",         F::OtherOs,   F::Os,        F::OsFamily,  F::OtherOs,    F::OtherOs},
+        {"packages/graph/src/macosx",        F::OtherOs,   F::OtherOs,   F::OtherOs,   F::Os,         F::OtherOs},
+        {"packages/rtl-extra/src/os2commn",  F::OtherOs,   F::OtherOs,   F::OtherOs,   F::OtherOs,    F::OtherOs},
+        {"packages/fcl-base/src",            F::Shared,    F::Shared,    F::Shared,    F::Shared,     F::Shared},
+        {"compiler/x86_64",                  F::Cpu,       F::OtherCpu,  F::Cpu,       F::OtherCpu,   F::OtherCpu},
+        {"compiler/x86",                     F::CpuFamily, F::CpuFamily, F::CpuFamily, F::OtherCpu,   F::OtherCpu},
+        {"compiler/mips",                    F::OtherCpu,  F::OtherCpu,  F::OtherCpu,  F::OtherCpu,   F::CpuFamily},
+        {"compiler/systems",                 F::Shared,    F::Shared,    F::Shared,    F::Shared,     F::Shared},
+        {"compiler",                         F::Shared,    F::Shared,    F::Shared,    F::Shared,     F::Shared},
+        {"",                                 F::Shared,    F::Shared,    F::Shared,    F::Shared,     F::Shared},
+        {"rtl\\win64\\",                     F::OtherOs,   F::OtherOs,   F::Os,        F::OtherOs,    F::OtherOs},
+        {"/rtl//unix/",                      F::OsFamily,  F::OtherOs,   F::OtherOs,   F::OsFamily,   F::OsFamily},
+        {"rtl/Linux/X86_64",                 F::Os,        F::OtherOs,   F::OtherOs,   F::OtherOs,    F::OtherCpu},
     };
-    const Target targets[] = {Target{}, Parsed("i386-win32"), Parsed("m68k-amiga")};
-    for (const Target& target : targets) {
-        for (std::string_view name : platforms) {
-            EXPECT_NE(FitOfDirectoryName(target, name), F::Shared)
-                << TargetName(target) << " " << name;
+    // clang-format on
+    for (const PathRow& row : rows) {
+        EXPECT_EQ(PathFit(kDefaultTarget, row.path), row.x8664Linux) << row.path;
+        EXPECT_EQ(PathFit(kI386Win32, row.path), row.i386Win32) << row.path;
+        EXPECT_EQ(PathFit(kX8664Win64, row.path), row.x8664Win64) << row.path;
+        EXPECT_EQ(PathFit(kAArch64Darwin, row.path), row.aarch64Darwin) << row.path;
+        EXPECT_EQ(PathFit(kMipselLinux, row.path), row.mipselLinux) << row.path;
+    }
+}
+
+TEST(TargetPathFit, RanksTheCandidatesOfAUnitAsTheResolverWants) {
+    // The directories that define unit "classes" in the tree, and the one x86_64-linux
+    // takes: the best fit, and none of another platform's.
+    const std::vector<std::string_view> classes = {
+        "rtl/amicommon", "rtl/atari",    "rtl/beos",  "rtl/embedded", "rtl/go32v2",
+        "rtl/haiku",     "rtl/macos",    "rtl/msdos", "rtl/nativent", "rtl/nds",
+        "rtl/netware",   "rtl/netwlibc", "rtl/os2",   "rtl/symbian",  "rtl/unix",
+        "rtl/watcom",    "rtl/wii",      "rtl/win16", "rtl/win32",    "rtl/win64",
+        "rtl/wince",
+    };
+    auto best = [&](Target target) {
+        std::string_view chosen;
+        PlatformFit chosenFit = PlatformFit::OtherOs;
+        for (std::string_view dir : classes) {
+            const PlatformFit fit = PathFit(target, dir);
+            if (Fits(fit) && fit < chosenFit) {
+                chosen = dir;
+                chosenFit = fit;
+            }
         }
-        for (std::string_view name : shared) {
-            EXPECT_EQ(FitOfDirectoryName(target, name), F::Shared)
-                << TargetName(target) << " " << name;
-        }
-    }
-}
-
-TEST(TargetDirectoryFit, TellsOwnFamilyAndOtherPlatforms) {
-    struct Case {
-        std::string_view name;
-        F x64Linux, i386Win32, x64Win64, arm64Darwin;
+        return chosen;
     };
-    const Case cases[] = {
-        {"linux", F::OwnOs, F::OtherOs, F::OtherOs, F::OtherOs},
-        {"Linux", F::OwnOs, F::OtherOs, F::OtherOs, F::OtherOs},
-        {"unix", F::OsFamily, F::OtherOs, F::OtherOs, F::OsFamily},
-        {"bsd", F::OtherOs, F::OtherOs, F::OtherOs, F::OsFamily},
-        {"darwin", F::OtherOs, F::OtherOs, F::OtherOs, F::OwnOs},
-        {"macosx", F::OtherOs, F::OtherOs, F::OtherOs, F::OwnOs},
-        {"win", F::OtherOs, F::OsFamily, F::OsFamily, F::OtherOs},
-        {"win32", F::OtherOs, F::OwnOs, F::OsFamily, F::OtherOs},
-        {"Win64", F::OtherOs, F::OtherOs, F::OwnOs, F::OtherOs},
-        {"wince", F::OtherOs, F::OtherOs, F::OtherOs, F::OtherOs},
-        {"amicommon", F::OtherOs, F::OtherOs, F::OtherOs, F::OtherOs},
-        {"qnx", F::OtherOs, F::OtherOs, F::OtherOs, F::OtherOs},
-        {"x86_64", F::OwnCpu, F::OtherCpu, F::OwnCpu, F::OtherCpu},
-        {"i386", F::OtherCpu, F::OwnCpu, F::OtherCpu, F::OtherCpu},
-        {"x86", F::CpuFamily, F::CpuFamily, F::CpuFamily, F::OtherCpu},
-        {"aarch64", F::OtherCpu, F::OtherCpu, F::OtherCpu, F::OwnCpu},
-        {"arm", F::OtherCpu, F::OtherCpu, F::OtherCpu, F::OtherCpu},
-        {"ppcgen", F::OtherCpu, F::OtherCpu, F::OtherCpu, F::OtherCpu},
-        {"riscv64", F::OtherCpu, F::OtherCpu, F::OtherCpu, F::OtherCpu},
-        {"inc", F::Shared, F::Shared, F::Shared, F::Shared},
-        {"linuxx", F::Shared, F::Shared, F::Shared, F::Shared},
-    };
-    const Target x64Linux{};
-    const Target i386Win32 = Parsed("i386-win32");
-    const Target x64Win64 = Parsed("x86_64-win64");
-    const Target arm64Darwin = Parsed("aarch64-darwin");
-    for (const Case& c : cases) {
-        EXPECT_EQ(FitOfDirectoryName(x64Linux, c.name), c.x64Linux) << c.name;
-        EXPECT_EQ(FitOfDirectoryName(i386Win32, c.name), c.i386Win32) << c.name;
-        EXPECT_EQ(FitOfDirectoryName(x64Win64, c.name), c.x64Win64) << c.name;
-        EXPECT_EQ(FitOfDirectoryName(arm64Darwin, c.name), c.arm64Darwin) << c.name;
-    }
-}
-
-TEST(TargetDirectoryFit, KnowsTheFamiliesOfTheLesserTargets) {
-    struct Case {
-        std::string_view target;
-        std::string_view name;
-        F fit;
-    };
-    const Case cases[] = {
-        {"mips-linux", "mips", F::OwnCpu},           {"mips-linux", "mipseb", F::OwnCpu},
-        {"mipsel-linux", "mips", F::CpuFamily},      {"mipsel-linux", "mipsel", F::OwnCpu},
-        {"x86_64-linux", "mipseb", F::OtherCpu},     {"powerpc64-linux", "ppcgen", F::CpuFamily},
-        {"sparc-linux", "sparcgen", F::CpuFamily},   {"i8086-msdos", "x86", F::CpuFamily},
-        {"arm-android", "linux", F::OsFamily},       {"arm-android", "unix", F::OsFamily},
-        {"jvm-android", "android", F::OwnOs},        {"jvm-android", "unix", F::OtherOs},
-        {"jvm-android", "linux", F::OtherOs},        {"jvm-java", "java", F::OwnOs},
-        {"aarch64-ios", "darwin", F::OsFamily},      {"i386-emx", "os2", F::OsFamily},
-        {"i386-emx", "os2commn", F::OsFamily},       {"i386-os2", "emx", F::OtherOs},
-        {"i386-go32v2", "dos", F::OsFamily},         {"i386-go32v2", "msdos", F::OtherOs},
-        {"i386-netwlibc", "netwcomn", F::OsFamily},  {"powerpc-morphos", "amicommon", F::OsFamily},
-        {"powerpc-macosclassic", "macos", F::OwnOs}, {"x86_64-haiku", "beos", F::OsFamily},
-        {"i386-beos", "haiku", F::OtherOs},          {"x86_64-linux6432", "linux", F::OsFamily},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FitOfDirectoryName(Parsed(c.target), c.name), c.fit) << c.target << " " << c.name;
-    }
-}
-
-TEST(TargetPathFit, LetsAnotherPlatformsPartWinOtherwiseTheClosestFit) {
-    struct Case {
-        std::string_view target;
-        std::string_view path;
-        F fit;
-    };
-    const Case cases[] = {
-        {"x86_64-linux", "rtl/linux", F::OwnOs},
-        {"x86_64-linux", "rtl/linux/x86_64", F::OwnOs},
-        {"x86_64-linux", "rtl/linux/i386", F::OtherCpu},
-        {"x86_64-linux", "rtl/unix", F::OsFamily},
-        {"x86_64-linux", "rtl/x86_64", F::OwnCpu},
-        {"x86_64-linux", "rtl/inc", F::Shared},
-        {"x86_64-linux", "rtl/objpas/sysutils", F::Shared},
-        {"x86_64-linux", "rtl/darwin/x86", F::OtherOs},
-        {"x86_64-linux", "rtl/android/x86_64", F::OtherOs},
-        {"x86_64-linux", "packages/rtl-console/src/win", F::OtherOs},
-        {"x86_64-linux", "packages/fcl-base/src/unix", F::OsFamily},
-        {"x86_64-linux", "packages/ptc/src/x11", F::Shared},
-        {"x86_64-linux", "compiler/x86", F::CpuFamily},
-        {"x86_64-linux", "compiler/x86_64", F::OwnCpu},
-        {"x86_64-linux", "compiler/arm", F::OtherCpu},
-        {"x86_64-linux", "compiler", F::Shared},
-        {"x86_64-linux", "rtl\\linux\\x86_64", F::OwnOs},
-        {"x86_64-linux", "/rtl//linux/", F::OwnOs},
-        {"x86_64-linux", "", F::Shared},
-        {"x86_64-linux", "rtl/win64/x86_64", F::OtherOs},  // another OS's part, though shallower
-        {"i386-win32", "rtl/linux/arm", F::OtherCpu},      // the deepest other part says which
-        {"i386-win32", "rtl/win32", F::OwnOs},
-        {"i386-win32", "rtl/win/wininc", F::OsFamily},
-        {"i386-win32", "rtl/wince/wininc", F::OtherOs},
-        {"i386-win32", "rtl/win64", F::OtherOs},
-        {"i386-win32", "packages/graph/src/win32", F::OwnOs},
-        {"x86_64-win64", "packages/graph/src/win32", F::OsFamily},
-        {"x86_64-win64", "rtl/win/wininc", F::OsFamily},
-        {"x86_64-darwin", "rtl/darwin/x86", F::OwnOs},
-        {"x86_64-darwin", "rtl/bsd/x86_64", F::OsFamily},
-        {"x86_64-darwin", "rtl/darwin/aarch64", F::OtherCpu},
-        {"aarch64-darwin", "rtl/darwin/x86", F::OtherCpu},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FitOfPath(Parsed(c.target), c.path), c.fit) << c.target << " " << c.path;
-    }
+    EXPECT_EQ(best(kDefaultTarget), "rtl/unix");
+    EXPECT_EQ(best(kAArch64Darwin), "rtl/unix");
+    EXPECT_EQ(best(kI386Win32), "rtl/win32");
+    EXPECT_EQ(best(kX8664Win64), "rtl/win64");
+    EXPECT_EQ(best({Cpu::I386, Os::Go32v2}), "rtl/go32v2");
+    EXPECT_EQ(best({Cpu::PowerPc, Os::MorphOs}), "rtl/amicommon");
+    EXPECT_EQ(best({Cpu::I386, Os::Emx}), "rtl/os2");  // rtl/emx has no classes.pp
+    EXPECT_FALSE(Fits(PlatformFit::OtherCpu));
+    EXPECT_FALSE(Fits(PlatformFit::OtherOs));
+    EXPECT_TRUE(Fits(PlatformFit::Shared));
 }
 
 }  // namespace
