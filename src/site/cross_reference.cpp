@@ -92,6 +92,7 @@ struct Resolver {
     std::unordered_map<std::string, std::vector<std::uint32_t>> byName{};  ///< lower case
     std::unordered_map<std::string, std::uint32_t> unitOf{};  ///< lower case, into units
     std::vector<UnitName> units{};                            ///< in the order first defined
+    std::vector<HeadingKind> headings{};                      ///< per source
 };
 
 // A use resolved: the source it reaches and the unit name it names, kNoSource for none.
@@ -219,6 +220,8 @@ Resolver MakeResolver(const std::vector<TreeSource>& sources) {
     Resolver resolver{sources};
     resolver.byPath.reserve(sources.size());
     resolver.byName.reserve(sources.size());
+    resolver.headings.resize(sources.size(), HeadingKind::None);
+    std::string name;
     for (std::uint32_t i = 0; i < sources.size(); ++i) {
         const TreeSource& source = sources[i];
         if (source.facts == nullptr) {
@@ -227,10 +230,11 @@ Resolver MakeResolver(const std::vector<TreeSource>& sources) {
         std::string path = LowerAscii(source.path);
         resolver.byName[std::string(NameOf(path))].push_back(i);
         resolver.byPath.emplace(std::move(path), i);
-        const SourceFacts& facts = *source.facts;
-        if (facts.heading != HeadingKind::None && !facts.name.empty()) {
-            Define(resolver, LowerAscii(facts.name), facts.name, i);
-        } else if (facts.heading == HeadingKind::None && !IsIncludeFile(source.path)) {
+        const HeadingKind heading = HeadingOf(*source.facts, name);
+        resolver.headings[i] = heading;
+        if (heading != HeadingKind::None && !name.empty()) {
+            Define(resolver, LowerAscii(name), name, i);
+        } else if (heading == HeadingKind::None && !IsIncludeFile(source.path)) {
             Define(resolver, LowerAscii(StemOf(source.path)), StemOf(source.path), i);
         }
     }
@@ -244,12 +248,14 @@ std::vector<std::vector<std::uint32_t>> ResolveIncludes(const Resolver& resolver
     std::vector<std::vector<std::uint32_t>> targets(sources.size());
     std::vector<std::uint32_t> rootOf(sources.size(), kNoSource);
     std::deque<std::uint32_t> queue;
+    SourceFacts facts;
     const auto walkFrom = [&](std::uint32_t start) {
         queue.push_back(start);
         while (!queue.empty()) {
             const std::uint32_t from = queue.front();
             queue.pop_front();
-            for (const IncludeName& included : sources[from].facts->includes) {
+            UnpackFacts(*sources[from].facts, facts);
+            for (const IncludeName& included : facts.includes) {
                 const std::uint32_t target =
                     ResolveInclude(resolver, from, rootOf[from], included.name);
                 targets[from].push_back(target);
@@ -261,7 +267,7 @@ std::vector<std::vector<std::uint32_t>> ResolveIncludes(const Resolver& resolver
         }
     };
     for (std::uint32_t i = 0; i < sources.size(); ++i) {
-        if (sources[i].facts != nullptr && sources[i].facts->heading != HeadingKind::None) {
+        if (sources[i].facts != nullptr && resolver.headings[i] != HeadingKind::None) {
             rootOf[i] = i;
         }
     }
@@ -362,15 +368,20 @@ CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs
     // every source are resolved on the other threads.
     std::vector<std::vector<std::uint32_t>> includeTargets;
     std::thread includes([&] { includeTargets = ResolveIncludes(resolver); });
-    std::vector<std::vector<std::uint32_t>> unitsNamed(sources.size());
+    // Per source, per uses name: the unit it names and its line.
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> unitsNamed(sources.size());
     ParallelFor(sources.size(), std::max(1u, jobs - 1), [&](std::size_t from) {
         if (sources[from].facts == nullptr) {
             return;
         }
-        for (const UsedName& used : sources[from].facts->uses) {
+        SourceFacts facts;
+        UnpackFacts(*sources[from].facts, facts);
+        reference.targets[from].uses.reserve(facts.uses.size());
+        unitsNamed[from].reserve(facts.uses.size());
+        for (const UsedName& used : facts.uses) {
             const Use use = ResolveUse(resolver, static_cast<std::uint32_t>(from), used);
             reference.targets[from].uses.push_back(use.target);
-            unitsNamed[from].push_back(use.unit);
+            unitsNamed[from].push_back({use.unit, used.line});
         }
     });
     includes.join();
@@ -380,10 +391,9 @@ CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs
             continue;
         }
         SourceTargets& targets = reference.targets[from];
-        const std::vector<UsedName>& uses = sources[from].facts->uses;
-        for (std::size_t k = 0; k < uses.size(); ++k) {
-            if (const std::uint32_t unit = unitsNamed[from][k];
-                unit != kNoSource && lastUser[unit] != from) {
+        for (std::size_t k = 0; k < targets.uses.size(); ++k) {
+            const auto [unit, line] = unitsNamed[from][k];
+            if (unit != kNoSource && lastUser[unit] != from) {
                 lastUser[unit] = from;
                 ++resolver.units[unit].users;
             }
@@ -395,7 +405,7 @@ CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs
             ++reference.counts.usesLinked;
             std::vector<UnitUser>& users = reference.usedBy[target];
             if (users.empty() || users.back().source != from) {
-                users.push_back({from, uses[k].line});
+                users.push_back({from, line});
             }
         }
         targets.includes = std::move(includeTargets[from]);

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "site/link_finder.h"
-#include "site/source_facts.h"
+#include "site/packed_facts.h"
 
 namespace codeglow::site {
 
 /// A source of the tree as the cross reference sees it.
 struct TreeSource {
     std::string_view path;               ///< in the tree, sorted as the tree is
-    const SourceFacts* facts = nullptr;  ///< null: the source has no page to link to
+    const PackedFacts* facts = nullptr;  ///< null: the source has no page to link to
 };
 
 /// A file whose uses clause names a unit, at the line that names it.

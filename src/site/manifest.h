@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "site/content_hash.h"
-#include "site/source_facts.h"
+#include "site/packed_facts.h"
 
 namespace codeglow::site {
 
@@ -23,7 +23,7 @@ struct PageEntry {
     std::string encoding{};      ///< what the source was read as
     bool pending = false;        ///< being written by a run that may not have finished
     std::uint64_t linkHash = 0;  ///< the hash of where the page's links went and who used it
-    SourceFacts facts{};         ///< what the source said about units, kept for the next run
+    PackedFacts facts{};         ///< what the source said about units, kept for the next run
 };
 
 /// Another file the site holds (an index, the stylesheet), with the hash of what it holds.

@@ -50,7 +50,7 @@ struct SiteFile {
     std::uint64_t lines = 0;
     std::string encoding{};
     std::string problem{};
-    SourceFacts facts{};                ///< what the source says about units
+    PackedFacts facts{};                ///< what the source says about units
     std::uint64_t earlierLinkHash = 0;  ///< the manifest's, for an unchanged page
     std::uint64_t linkHash = 0;
     EntryKind page = EntryKind::Missing;  ///< what stood where its page goes, at the start
@@ -65,7 +65,7 @@ struct Run {
     std::string siteName{};
     std::string optionsKey{};
     Manifest old{};
-    std::string oldManifestText{};  ///< read at the start; let go of once parsed
+    std::string oldManifestText{};        ///< read at the start; let go of once parsed
     std::uint64_t savedManifestHash = 0;  ///< the hash of the manifest on disk
     bool hasManifest = false;
     std::vector<SiteFile> files{};
@@ -476,7 +476,7 @@ bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text
 void FindFactsOf(Run& run, Worker& worker, SiteFile& file) {
     std::string_view text;
     if (ReadSource(run, worker, file, text)) {
-        file.facts = FindFacts(text);
+        file.facts = PackFacts(FindFacts(text));
     }
 }
 
@@ -733,12 +733,11 @@ int PublishSite(Run& run) {
     // The earlier manifest is read, and the output's files and the tree's sources are
     // looked for, at once.
     bool manifestRead = true;
-    std::thread reading(
-        [&] {
-            manifestRead = !run.hasManifest || ParseManifest(run.oldManifestText, run.old);
-            run.savedManifestHash = ContentHash(run.oldManifestText);
-            std::string().swap(run.oldManifestText);
-        });
+    std::thread reading([&] {
+        manifestRead = !run.hasManifest || ParseManifest(run.oldManifestText, run.old);
+        run.savedManifestHash = ContentHash(run.oldManifestText);
+        std::string().swap(run.oldManifestText);
+    });
     DirectoryIdentity output;
     IdentityOf(run.output, output);
     SourceTree tree = WalkTree({.top = run.sources,

@@ -26,13 +26,16 @@ SourceFacts Headless(std::vector<UsedName> uses = {}, std::vector<IncludeName> i
 // Resolves a tree given in tree order; the page paths each link goes to, "" where plain.
 struct Resolved {
     CrossReference reference;
+    std::vector<PackedFacts> facts;
     std::vector<TreeSource> tree;
 };
 
 Resolved Resolve(const std::vector<Source>& sources) {
     Resolved resolved;
+    resolved.facts.reserve(sources.size());
     for (const Source& source : sources) {
-        resolved.tree.push_back({source.path, &source.facts});
+        resolved.facts.push_back(PackFacts(source.facts));
+        resolved.tree.push_back({source.path, &resolved.facts.back()});
     }
     resolved.reference = ResolveTree(resolved.tree);
     return resolved;
@@ -184,7 +187,7 @@ TEST(CrossReference, APageHashChangesWithItsTargetsAndUsersOnly) {
 }
 
 TEST(CrossReference, ASourceWithoutAPageIsNoTarget) {
-    const SourceFacts user = Unit("User", {{"Broken", 1, ""}});
+    const PackedFacts user = PackFacts(Unit("User", {{"Broken", 1, ""}}));
     const std::vector<TreeSource> tree = {{"broken.pas", nullptr}, {"user.pas", &user}};
     const CrossReference reference = ResolveTree(tree);
     EXPECT_EQ(reference.targets[1].uses[0], kNoTarget);

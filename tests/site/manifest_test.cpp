@@ -10,10 +10,10 @@ TEST(Manifest, ReadsBackWhatItWrote) {
     written.options = "codeglow-site 1.0.0 legacy-encoding=windows-1252";
     written.pages = {
         {"a dir/x%y.pas", "", 12, 1700000000123456789, 3, "UTF-8", false, 0xfeed,
-         SourceFacts{HeadingKind::Unit,
-                     "My.Unit",
-                     {{"SysUtils", 3, ""}, {"Other", 4, "sub dir/other%1.pas"}},
-                     {{"defs.inc", 2}, {"with blank.inc", 9}}}},
+         PackFacts(SourceFacts{HeadingKind::Unit,
+                               "My.Unit",
+                               {{"SysUtils", 3, ""}, {"Other", 4, "sub dir/other%1.pas"}},
+                               {{"defs.inc", 2}, {"with blank.inc", 9}}})},
         {"line\nbreak\ttab.pas",
          "short name~0123456789ABCDEF.html",
          0,
@@ -47,7 +47,7 @@ TEST(Manifest, ReadsBackWhatItWrote) {
     EXPECT_FALSE(read.pages[0].pending);
     EXPECT_EQ(read.pages[0].linkHash, 0xfeedu);
     EXPECT_EQ(read.pages[0].facts, written.pages[0].facts);
-    EXPECT_EQ(read.pages[1].facts, SourceFacts{});
+    EXPECT_EQ(read.pages[1].facts, PackedFacts{});
     EXPECT_EQ(read.pages[1].source, "line\nbreak\ttab.pas");
     EXPECT_EQ(read.pages[1].modifiedNs, -5);
     EXPECT_EQ(read.pages[0].page, "");
@@ -63,9 +63,38 @@ TEST(Manifest, ReadsTheFormatBeforeShortenedNames) {
     ASSERT_EQ(read.pages.size(), 1u);
     EXPECT_EQ(read.pages[0].source, "a.pas");
     EXPECT_EQ(read.pages[0].page, "");
-    ASSERT_EQ(read.pages[0].facts.uses.size(), 1u);
+    SourceFacts facts;
+    ASSERT_TRUE(UnpackFacts(read.pages[0].facts, facts));
+    ASSERT_EQ(facts.uses.size(), 1u);
+    EXPECT_EQ(facts.uses[0], (UsedName{"SysUtils", 4, ""}));
     // What is written is always the current format.
     EXPECT_TRUE(ManifestText(read).starts_with("codeglow-site manifest 3\n"));
+}
+
+// What a source says is kept packed for the whole run and unpacked where it is resolved:
+// every field comes back, names with blanks, "%" and control bytes included.
+TEST(PackedFacts, UnpackToWhatWasPacked) {
+    const SourceFacts cases[] = {
+        {},
+        {HeadingKind::Program, "P", {}, {}},
+        {HeadingKind::None, "", {{"A", 1, ""}}, {{"x.inc", 2}}},
+        {HeadingKind::Package,
+         "My Pkg%1",
+         {{"Sys\tUtils", 7, "dir with blank/a%b.pas"}, {"B.C", 4294967295u, ""}},
+         {{"new\nline.inc", 0}, {"'q'.inc", 3}}},
+    };
+    for (const SourceFacts& facts : cases) {
+        const PackedFacts packed = PackFacts(facts);
+        SourceFacts unpacked;
+        ASSERT_TRUE(UnpackFacts(packed, unpacked)) << packed.text;
+        EXPECT_EQ(unpacked, facts) << packed.text;
+        std::string name;
+        EXPECT_EQ(HeadingOf(packed, name), facts.heading) << packed.text;
+        EXPECT_EQ(name, facts.name);
+    }
+    SourceFacts unpacked;
+    EXPECT_FALSE(UnpackFacts(PackedFacts{"uses x SysUtils\n"}, unpacked));
+    EXPECT_FALSE(UnpackFacts(PackedFacts{"page 1 2 3 0 UTF-8 a.pas\n"}, unpacked));
 }
 
 TEST(Manifest, AFinishedRunWritesNoJournalLine) {
