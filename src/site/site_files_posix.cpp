@@ -97,11 +97,13 @@ bool ReadOpenFile(int fd, std::vector<char>& bytes, std::string& reason) {
     }
     bytes.resize(static_cast<std::size_t>(status.st_size));
     std::size_t filled = 0;
+    // The end is asked for with a small read of its own, so a file that did not grow since
+    // fstat (nearly all) never makes the buffer larger than the file.
+    char beyond[4096];
     for (;;) {
-        if (filled == bytes.size()) {
-            bytes.resize(bytes.size() + 64 * 1024);  // the file grew since fstat
-        }
-        const ssize_t count = read(fd, bytes.data() + filled, bytes.size() - filled);
+        const bool full = filled == bytes.size();
+        const ssize_t count = full ? read(fd, beyond, sizeof beyond)
+                                   : read(fd, bytes.data() + filled, bytes.size() - filled);
         if (count < 0 && ShouldRetry()) {
             continue;
         }
@@ -112,6 +114,9 @@ bool ReadOpenFile(int fd, std::vector<char>& bytes, std::string& reason) {
         }
         if (count == 0) {
             break;
+        }
+        if (full) {
+            bytes.insert(bytes.end(), beyond, beyond + count);  // the file grew since fstat
         }
         filled += static_cast<std::size_t>(count);
     }

@@ -41,20 +41,30 @@ constexpr std::string_view kIndexName = "index.html";
 // Held while a run works on the site, so runs on one site take turns.
 constexpr std::string_view kLockName = ".codeglow-site-lock";
 
-enum class Outcome { Unchanged, ToWrite, Written, Failed };
+enum class Outcome : std::uint8_t { Unchanged, ToWrite, Written, Failed };
 
-// One source of the tree and what became of its page.
+// One source of the tree and what became of its page: held for every source for the whole
+// run, so kept small.
 struct SiteFile {
-    SourceFile source{};
-    Outcome outcome = Outcome::ToWrite;
+    SourceFile source{};  ///< its problem is why the page is not there, where it is not
     std::uint64_t lines = 0;
-    std::string encoding{};
-    std::string problem{};
     PackedFacts facts{};                ///< what the source says about units
     std::uint64_t earlierLinkHash = 0;  ///< the manifest's, for an unchanged page
     std::uint64_t linkHash = 0;
+    std::string_view encoding{};  ///< the list's name for what it was read as (static)
+    Outcome outcome = Outcome::ToWrite;
     EntryKind page = EntryKind::Missing;  ///< what stood where its page goes, at the start
 };
+
+// The name of an encoding as the list spells it, in storage that lasts; empty for a name
+// this build does not read (an earlier site's), whose pages are then written again.
+std::string_view LastingEncodingName(std::string_view name) {
+    if (name == kUtf8) {
+        return kUtf8;
+    }
+    const LegacyEncoding* encoding = FindLegacyEncoding(name);
+    return encoding == nullptr ? std::string_view() : encoding->name;
+}
 
 // What one run knows and decides.
 struct Run {
@@ -255,20 +265,21 @@ std::vector<std::string> Plan(Run& run) {
         page = PagePathOf(file.source.path);
         if (!file.source.problem.empty()) {
             file.outcome = Outcome::Failed;
-            file.problem = file.source.problem;
         } else if (file.page == EntryKind::Link) {
             file.outcome = Outcome::Failed;
-            file.problem = "its page " + InOutput(run, page) + " is a symbolic link; left alone";
+            file.source.problem =
+                "its page " + InOutput(run, page) + " is a symbolic link; left alone";
         } else if (!listed && file.page != EntryKind::Missing) {
             file.outcome = Outcome::Failed;
-            file.problem =
+            file.source.problem =
                 "its page " + InOutput(run, page) + " exists and was not written by codeglow-site";
         } else if (listed && sameOptions && !earlier->pending &&
                    earlier->size == file.source.size &&
-                   earlier->modifiedNs == file.source.modifiedNs && file.page == EntryKind::File) {
+                   earlier->modifiedNs == file.source.modifiedNs && file.page == EntryKind::File &&
+                   !LastingEncodingName(earlier->encoding).empty()) {
             file.outcome = Outcome::Unchanged;
             file.lines = earlier->lines;
-            file.encoding = earlier->encoding;
+            file.encoding = LastingEncodingName(earlier->encoding);
             file.facts = earlier->facts;
             file.earlierLinkHash = earlier->linkHash;
         }
@@ -297,9 +308,9 @@ Manifest ManifestOf(const Run& run, const std::vector<FileEntry>& files, bool jo
             if (page == file.source.path + ".html") {
                 page.clear();
             }
-            manifest.pages.push_back({file.source.path, std::move(page), file.source.size,
-                                      file.source.modifiedNs, file.lines, file.encoding, false,
-                                      file.linkHash, file.facts});
+            manifest.pages.push_back(
+                {file.source.path, std::move(page), file.source.size, file.source.modifiedNs,
+                 file.lines, std::string(file.encoding), false, file.linkHash, file.facts});
         } else if (journal && file.outcome == Outcome::ToWrite) {
             manifest.pages.push_back({.source = file.source.path, .pending = true});
         }
@@ -419,6 +430,7 @@ void RemoveEmptyDirectories(Run& run) {
 // What one worker keeps from file to file.
 struct Worker {
     std::vector<char> bytes;
+    std::string encoding;  ///< what the last source was read as
     SourceDecoder decoder;
     PageWriter page = MakePageWriter({});
 };
@@ -451,7 +463,7 @@ void TrimBuffers(Worker& worker) {
 // Records that the page of file could not be written, and why.
 void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std::string& reason) {
     file.outcome = Outcome::Failed;
-    file.problem = "its page cannot be written: " + reason;
+    file.source.problem = "its page cannot be written: " + reason;
     Fail(run, "cannot write " + pagePath + ": " + reason);
 }
 
@@ -462,12 +474,13 @@ bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text
     const std::string sourcePath = InSource(run, file.source.path);
     if (!ReadFileBelow(run.sources, file.source.path, worker.bytes, reason)) {
         file.outcome = Outcome::Failed;
-        file.problem = reason;
+        file.source.problem = reason;
         Fail(run, "cannot read " + sourcePath + ": " + reason);
         return false;
     }
     text = DecodeSource(worker.decoder, std::string_view(worker.bytes.data(), worker.bytes.size()),
-                        file.encoding);
+                        worker.encoding);
+    file.encoding = LastingEncodingName(worker.encoding);
     file.lines = CountLines(text);
     file.source.size = worker.bytes.size();
     return true;
@@ -658,7 +671,7 @@ std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run) {
         const bool converted =
             file.outcome == Outcome::Written || file.outcome == Outcome::Unchanged;
         indexed.push_back(
-            {file.source.path, file.source.size, file.lines, converted, file.problem});
+            {file.source.path, file.source.size, file.lines, converted, file.source.problem});
     }
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
     std::vector<FileEntry> written;
@@ -763,7 +776,8 @@ int PublishSite(Run& run) {
     const std::vector<std::string> gone = Plan(run);
     for (const SiteFile& file : run.files) {
         if (file.outcome == Outcome::Failed) {
-            Fail(run, "cannot read " + InSource(run, file.source.path) + ": " + file.problem);
+            Fail(run,
+                 "cannot read " + InSource(run, file.source.path) + ": " + file.source.problem);
         }
     }
     // Links reach across the tree, so what every source says is known before a page is
