@@ -320,12 +320,12 @@ std::vector<std::uint64_t> LinkHashes(const std::vector<TreeSource>& sources,
     std::vector<std::uint64_t> hashes(sources.size());
     ParallelFor(sources.size(), jobs, [&](std::size_t i) {
         std::uint64_t hash = ContentHash("");
-        const SourceTargets& targets = reference.targets[i];
-        for (const std::vector<std::uint32_t>* list : {&targets.uses, &targets.includes}) {
-            for (const std::uint32_t target : *list) {
+        for (const std::span<const std::uint32_t> list :
+             {reference.uses[i], reference.includes[i]}) {
+            for (const std::uint32_t target : list) {
                 HashOn(hash, target == kNoTarget ? 0 : pathHashes[target]);
             }
-            HashOn(hash, list->size());
+            HashOn(hash, list.size());
         }
         for (const UnitUser& user : reference.usedBy[i]) {
             HashOn(hash, pathHashes[user.source]);
@@ -346,24 +346,23 @@ PageLinks LinksOf(const std::vector<TreeSource>& sources, const CrossReference& 
                   std::size_t index) {
     PageLinks links;
     const std::string_view from = sources[index].path;
-    const auto hrefs = [&](const std::vector<std::uint32_t>& targets,
-                           std::vector<std::string>& out) {
+    const auto hrefs = [&](std::span<const std::uint32_t> targets, std::vector<std::string>& out) {
         out.reserve(targets.size());
         for (const std::uint32_t target : targets) {
             out.push_back(target == kNoTarget ? std::string()
                                               : PageHref(from, sources[target].path));
         }
     };
-    hrefs(reference.targets[index].uses, links.uses);
-    hrefs(reference.targets[index].includes, links.includes);
+    hrefs(reference.uses[index], links.uses);
+    hrefs(reference.includes[index], links.includes);
     return links;
 }
 
 CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs) {
     Resolver resolver = MakeResolver(sources);
     CrossReference reference;
-    reference.usedBy.resize(sources.size());
-    reference.targets = std::vector<SourceTargets>(sources.size());
+    std::vector<std::vector<std::uint32_t>> usesTargets(sources.size());
+    std::vector<std::vector<UnitUser>> usedBy(sources.size());
     // Includes are followed from unit to include file, one after another, while the uses of
     // every source are resolved on the other threads.
     std::vector<std::vector<std::uint32_t>> includeTargets;
@@ -376,11 +375,11 @@ CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs
         }
         SourceFacts facts;
         UnpackFacts(*sources[from].facts, facts);
-        reference.targets[from].uses.reserve(facts.uses.size());
+        usesTargets[from].reserve(facts.uses.size());
         unitsNamed[from].reserve(facts.uses.size());
         for (const UsedName& used : facts.uses) {
             const Use use = ResolveUse(resolver, static_cast<std::uint32_t>(from), used);
-            reference.targets[from].uses.push_back(use.target);
+            usesTargets[from].push_back(use.target);
             unitsNamed[from].push_back({use.unit, used.line});
         }
     });
@@ -390,30 +389,31 @@ CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs
         if (sources[from].facts == nullptr) {
             continue;
         }
-        SourceTargets& targets = reference.targets[from];
-        for (std::size_t k = 0; k < targets.uses.size(); ++k) {
+        for (std::size_t k = 0; k < usesTargets[from].size(); ++k) {
             const auto [unit, line] = unitsNamed[from][k];
             if (unit != kNoSource && lastUser[unit] != from) {
                 lastUser[unit] = from;
                 ++resolver.units[unit].users;
             }
-            const std::uint32_t target = targets.uses[k];
+            const std::uint32_t target = usesTargets[from][k];
             if (target == kNoSource) {
                 ++reference.counts.usesPlain;
                 continue;
             }
             ++reference.counts.usesLinked;
-            std::vector<UnitUser>& users = reference.usedBy[target];
+            std::vector<UnitUser>& users = usedBy[target];
             if (users.empty() || users.back().source != from) {
                 users.push_back({from, line});
             }
         }
-        targets.includes = std::move(includeTargets[from]);
-        for (const std::uint32_t target : targets.includes) {
+        for (const std::uint32_t target : includeTargets[from]) {
             ++(target == kNoSource ? reference.counts.includesPlain
                                    : reference.counts.includesLinked);
         }
     }
+    reference.uses = Flatten(usesTargets);
+    reference.includes = Flatten(includeTargets);
+    reference.usedBy = Flatten(usedBy);
     reference.units = SortedUnits(std::move(resolver.units));
     return reference;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "site/flat_lists.h"
 #include "site/link_finder.h"
 #include "site/packed_facts.h"
 
@@ -37,20 +38,16 @@ struct LinkCounts {
     std::uint64_t includesPlain = 0;
 };
 
-/// The sources one source's names reach, in the order of its facts; kNoTarget where a name
-/// reaches nothing.
-struct SourceTargets {
-    std::vector<std::uint32_t> uses{};
-    std::vector<std::uint32_t> includes{};
-};
-
 inline constexpr std::uint32_t kNoTarget = UINT32_MAX;
 
 /// Where every source's names link to, and who uses what.
 struct CrossReference {
-    std::vector<SourceTargets> targets{};         ///< per source
-    std::vector<std::vector<UnitUser>> usedBy{};  ///< per source, the files whose links reach it
-    std::vector<UnitName> units{};                ///< A to Z
+    /// Per source, the sources its names reach, in the order of its facts; kNoTarget where a
+    /// name reaches nothing.
+    FlatLists<std::uint32_t> uses{};
+    FlatLists<std::uint32_t> includes{};
+    FlatLists<UnitUser> usedBy{};   ///< per source, the files whose links reach it
+    std::vector<UnitName> units{};  ///< A to Z
     LinkCounts counts{};
 };
 

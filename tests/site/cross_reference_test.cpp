@@ -68,10 +68,10 @@ TEST(CrossReference, AUnitNameLinksToTheNearestDefinition) {
         {6, "rtl/win/system.pp"},    // its own directory before the one below it
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PathOf(resolved, resolved.reference.targets[c.from].uses[0]), c.target)
+        EXPECT_EQ(PathOf(resolved, resolved.reference.uses[c.from][0]), c.target)
             << sources[c.from].path;
     }
-    EXPECT_EQ(resolved.reference.targets[6].uses[1], kNoTarget);
+    EXPECT_EQ(resolved.reference.uses[6][1], kNoTarget);
     // Hrefs lead from the page's directory to the target's page.
     EXPECT_EQ(LinksOf(resolved.tree, resolved.reference, 2).uses,
               (std::vector<std::string>{"../../../rtl/linux/system.pp.html"}));
@@ -104,11 +104,11 @@ TEST(CrossReference, UsesInNamesTheFileAndCircularUsesLinkBothWays) {
         {"lib/gone.pas", Unit("Gone")},
     };
     const Resolved resolved = Resolve(sources);
-    const auto& targets = resolved.reference.targets;
-    EXPECT_EQ(PathOf(resolved, targets[0].uses[0]), "a/b.pas");
-    EXPECT_EQ(PathOf(resolved, targets[1].uses[0]), "a/a.pas");
-    EXPECT_EQ(PathOf(resolved, targets[2].uses[0]), "lib/other2.pas");
-    EXPECT_EQ(PathOf(resolved, targets[2].uses[1]), "lib/gone.pas");  // by its name
+    const CrossReference& reference = resolved.reference;
+    EXPECT_EQ(PathOf(resolved, reference.uses[0][0]), "a/b.pas");
+    EXPECT_EQ(PathOf(resolved, reference.uses[1][0]), "a/a.pas");
+    EXPECT_EQ(PathOf(resolved, reference.uses[2][0]), "lib/other2.pas");
+    EXPECT_EQ(PathOf(resolved, reference.uses[2][1]), "lib/gone.pas");  // by its name
     ASSERT_EQ(resolved.reference.usedBy[1].size(), 2u);
     EXPECT_EQ(resolved.reference.usedBy[1][0].source, 0u);
     EXPECT_EQ(resolved.reference.usedBy[1][1].line, 5u);
@@ -132,16 +132,16 @@ TEST(CrossReference, IncludesAreFoundBesideTheFileThenTheUnitThenByNearness) {
         {"src/z.pp", Headless()},
     };
     const Resolved resolved = Resolve(sources);
-    const auto& targets = resolved.reference.targets;
+    const CrossReference& reference = resolved.reference;
     const std::vector<std::string> fromUnit = {"src/inc/deeper.inc", "", "", "src/y.inc"};
     for (std::size_t i = 0; i < fromUnit.size(); ++i) {
-        EXPECT_EQ(PathOf(resolved, targets[4].includes[i]), fromUnit[i]) << i;
+        EXPECT_EQ(PathOf(resolved, reference.includes[4][i]), fromUnit[i]) << i;
     }
     // deeper.inc is compiled with src/u.pas: y.inc is beside the unit, not in other/; "z"
     // is z.inc beside deeper.inc before z.pp beside the unit; far.inc only by nearness.
     const std::vector<std::string> fromDeeper = {"src/y.inc", "src/inc/z.inc", "far/far.inc"};
     for (std::size_t i = 0; i < fromDeeper.size(); ++i) {
-        EXPECT_EQ(PathOf(resolved, targets[2].includes[i]), fromDeeper[i]) << i;
+        EXPECT_EQ(PathOf(resolved, reference.includes[2][i]), fromDeeper[i]) << i;
     }
     EXPECT_EQ(resolved.reference.counts.includesLinked, 5u);
     EXPECT_EQ(resolved.reference.counts.includesPlain, 2u);
@@ -190,7 +190,7 @@ TEST(CrossReference, ASourceWithoutAPageIsNoTarget) {
     const PackedFacts user = PackFacts(Unit("User", {{"Broken", 1, ""}}));
     const std::vector<TreeSource> tree = {{"broken.pas", nullptr}, {"user.pas", &user}};
     const CrossReference reference = ResolveTree(tree);
-    EXPECT_EQ(reference.targets[1].uses[0], kNoTarget);
+    EXPECT_EQ(reference.uses[1][0], kNoTarget);
     ASSERT_EQ(reference.units.size(), 1u);
     EXPECT_EQ(reference.units[0].name, "User");
 }
