@@ -93,6 +93,13 @@ struct Resolver {
     std::unordered_map<std::string, std::uint32_t> unitOf{};  ///< lower case, into units
     std::vector<UnitName> units{};                            ///< in the order first defined
     std::vector<HeadingKind> headings{};                      ///< per source
+    // The directories of the tree, each with its parent, and each source's.
+    std::vector<std::uint32_t> directoryOf{};
+    std::vector<std::uint32_t> parentOf{};
+    /// For a unit defined more than once: by (unit, directory) the first two definitions in
+    /// that directory, and in the subtree below it, in tree order.
+    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> inDirectory{};
+    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> inSubtree{};
 };
 
 // A use resolved: the source it reaches and the unit name it names, kNoSource for none.
@@ -133,6 +140,45 @@ std::uint32_t FindPath(const Resolver& resolver, std::string_view directory,
     return found == resolver.byPath.end() ? kNoSource : found->second;
 }
 
+std::uint64_t UnitDirectoryKey(std::uint32_t unit, std::uint32_t directory) {
+    return static_cast<std::uint64_t>(unit) << 32 | directory;
+}
+
+// Keeps the first two sources in tree order (sources come in tree order).
+void KeepFirstTwo(std::pair<std::uint32_t, std::uint32_t>& two, std::uint32_t source) {
+    if (two.first == kNoSource) {
+        two.first = source;
+    } else if (two.second == kNoSource) {
+        two.second = source;
+    }
+}
+
+std::uint32_t FirstBut(const std::pair<std::uint32_t, std::uint32_t>& two, std::uint32_t from) {
+    return two.first != from ? two.first : two.second;
+}
+
+// Nearest for the definitions of a unit, in time that does not grow with their number:
+// the definitions in from's directory, then in the subtree of each of its directories from
+// the deepest up, are known beforehand.
+std::uint32_t NearestDefinition(const Resolver& resolver, std::uint32_t from, std::uint32_t unit) {
+    const std::vector<std::uint32_t>& defined = resolver.units[unit].defined;
+    if (defined.size() == 1) {
+        return defined[0] == from ? kNoSource : defined[0];
+    }
+    std::uint32_t directory = resolver.directoryOf[from];
+    if (const auto found = resolver.inDirectory.find(UnitDirectoryKey(unit, directory));
+        found != resolver.inDirectory.end() && FirstBut(found->second, from) != kNoSource) {
+        return FirstBut(found->second, from);
+    }
+    for (; directory != kNoSource; directory = resolver.parentOf[directory]) {
+        if (const auto found = resolver.inSubtree.find(UnitDirectoryKey(unit, directory));
+            found != resolver.inSubtree.end() && FirstBut(found->second, from) != kNoSource) {
+            return FirstBut(found->second, from);
+        }
+    }
+    return kNoSource;
+}
+
 Use ResolveUse(const Resolver& resolver, std::uint32_t from, const UsedName& used) {
     const auto found = resolver.unitOf.find(LowerAscii(used.name));
     const std::uint32_t unit = found == resolver.unitOf.end() ? kNoSource : found->second;
@@ -143,8 +189,7 @@ Use ResolveUse(const Resolver& resolver, std::uint32_t from, const UsedName& use
             return {named, unit};
         }
     }
-    return {unit == kNoSource ? kNoSource : Nearest(resolver, from, resolver.units[unit].defined),
-            unit};
+    return {unit == kNoSource ? kNoSource : NearestDefinition(resolver, from, unit), unit};
 }
 
 // The names an include directive may mean: itself, and without an extension also with
@@ -216,6 +261,26 @@ void Define(Resolver& resolver, std::string key, std::string_view name, std::uin
     resolver.units[found->second].defined.push_back(source);
 }
 
+// Numbers the directories of the tree (the top is one too) and gives each its parent.
+void IndexDirectories(Resolver& resolver) {
+    std::unordered_map<std::string_view, std::uint32_t> ids;
+    const auto idOf = [&](std::string_view directory, const auto& self) -> std::uint32_t {
+        if (const auto found = ids.find(directory); found != ids.end()) {
+            return found->second;
+        }
+        const std::uint32_t parent =
+            directory.empty() ? kNoSource : self(DirectoryOf(directory), self);
+        const auto id = static_cast<std::uint32_t>(resolver.parentOf.size());
+        resolver.parentOf.push_back(parent);
+        ids.emplace(directory, id);
+        return id;
+    };
+    resolver.directoryOf.reserve(resolver.sources.size());
+    for (const TreeSource& source : resolver.sources) {
+        resolver.directoryOf.push_back(idOf(DirectoryOf(source.path), idOf));
+    }
+}
+
 Resolver MakeResolver(const std::vector<TreeSource>& sources) {
     Resolver resolver{sources};
     resolver.byPath.reserve(sources.size());
@@ -236,6 +301,27 @@ Resolver MakeResolver(const std::vector<TreeSource>& sources) {
             Define(resolver, LowerAscii(name), name, i);
         } else if (heading == HeadingKind::None && !IsIncludeFile(source.path)) {
             Define(resolver, LowerAscii(StemOf(source.path)), StemOf(source.path), i);
+        }
+    }
+    IndexDirectories(resolver);
+    for (std::uint32_t unit = 0; unit < resolver.units.size(); ++unit) {
+        const std::vector<std::uint32_t>& defined = resolver.units[unit].defined;
+        if (defined.size() < 2) {
+            continue;
+        }
+        for (const std::uint32_t source : defined) {
+            std::uint32_t directory = resolver.directoryOf[source];
+            KeepFirstTwo(resolver.inDirectory
+                             .try_emplace(UnitDirectoryKey(unit, directory), kNoSource, kNoSource)
+                             .first->second,
+                         source);
+            for (; directory != kNoSource; directory = resolver.parentOf[directory]) {
+                KeepFirstTwo(
+                    resolver.inSubtree
+                        .try_emplace(UnitDirectoryKey(unit, directory), kNoSource, kNoSource)
+                        .first->second,
+                    source);
+            }
         }
     }
     return resolver;
