@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -86,8 +87,11 @@ std::string_view StemOf(std::string_view path) {
     return name.substr(0, std::min(name.rfind('.'), name.size()));
 }
 
+using pascal::PlatformFit;
+
 struct Resolver {
     const std::vector<TreeSource>& sources;
+    pascal::Target target{};
     std::unordered_map<std::string, std::uint32_t> byPath{};               ///< lower case
     std::unordered_map<std::string, std::vector<std::uint32_t>> byName{};  ///< lower case
     std::unordered_map<std::string, std::uint32_t> unitOf{};  ///< lower case, into units
@@ -96,8 +100,12 @@ struct Resolver {
     // The directories of the tree, each with its parent, and each source's.
     std::vector<std::uint32_t> directoryOf{};
     std::vector<std::uint32_t> parentOf{};
-    /// For a unit defined more than once: by (unit, directory) the first two definitions in
-    /// that directory, and in the subtree below it, in tree order.
+    std::vector<PlatformFit> fitOf{};  ///< per directory, for the target
+    /// Per unit: some definitions fit the target and some are another platform's.
+    std::vector<bool> mixed{};
+    /// For a unit defined more than once: by (unit, directory) the best two definitions in
+    /// that directory, and in the subtree below it, by fit and tree order; the keys of
+    /// units with mixed definitions also hold, apart, those of the fitting ones alone.
     std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> inDirectory{};
     std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> inSubtree{};
 };
@@ -108,26 +116,49 @@ struct Use {
     std::uint32_t unit;
 };
 
+PlatformFit FitOf(const Resolver& resolver, std::uint32_t source) {
+    return resolver.fitOf[resolver.directoryOf[source]];
+}
+
+// True when from is compiled for the target: shared code, or the target's own directories.
+bool CompiledForTarget(const Resolver& resolver, std::uint32_t from) {
+    return pascal::Fits(FitOf(resolver, from));
+}
+
 // Of candidates, the one nearest the source from: in its directory, then sharing the
-// most directories with it, then the first in tree order; never from itself.
+// most directories with it, then the first in tree order; never from itself. Where from
+// is compiled for the target, another platform's candidates count only when none fits,
+// and the best fit for the target comes before tree order.
 std::uint32_t Nearest(const Resolver& resolver, std::uint32_t from,
                       const std::vector<std::uint32_t>& candidates) {
     const std::string_view directory = DirectoryOf(resolver.sources[from].path);
+    const bool onlyFitting =
+        CompiledForTarget(resolver, from) &&
+        std::any_of(candidates.begin(), candidates.end(), [&](std::uint32_t candidate) {
+            return candidate != from && pascal::Fits(FitOf(resolver, candidate));
+        });
     std::uint32_t best = kNoSource;
-    std::pair<bool, std::size_t> bestKey{false, 0};
+    std::tuple<bool, std::size_t, int> bestKey{false, 0, 0};
     for (const std::uint32_t candidate : candidates) {
-        if (candidate == from) {
+        const PlatformFit fit = FitOf(resolver, candidate);
+        if (candidate == from || (onlyFitting && !pascal::Fits(fit))) {
             continue;
         }
         const std::string_view other = DirectoryOf(resolver.sources[candidate].path);
-        const std::pair<bool, std::size_t> key{other == directory,
-                                               CommonDirectories(directory, other)};
+        const int fitRank = CompiledForTarget(resolver, from) ? -static_cast<int>(fit) : 0;
+        const std::tuple<bool, std::size_t, int> key{other == directory,
+                                                     CommonDirectories(directory, other), fitRank};
         if (best == kNoSource || key > bestKey || (key == bestKey && candidate < best)) {
             best = candidate;
             bestKey = key;
         }
     }
     return best;
+}
+
+// A link from shared code into another platform's directory.
+bool IntoOtherPlatform(const Resolver& resolver, std::uint32_t from, std::uint32_t target) {
+    return FitOf(resolver, from) == PlatformFit::Shared && !pascal::Fits(FitOf(resolver, target));
 }
 
 std::uint32_t FindPath(const Resolver& resolver, std::string_view directory,
@@ -140,15 +171,22 @@ std::uint32_t FindPath(const Resolver& resolver, std::string_view directory,
     return found == resolver.byPath.end() ? kNoSource : found->second;
 }
 
-std::uint64_t UnitDirectoryKey(std::uint32_t unit, std::uint32_t directory) {
-    return static_cast<std::uint64_t>(unit) << 32 | directory;
+// The key of a unit's definitions in a directory; fitting: of those that fit the target.
+std::uint64_t UnitDirectoryKey(std::uint32_t unit, std::uint32_t directory, bool fitting) {
+    return (static_cast<std::uint64_t>(unit) << 33) | (static_cast<std::uint64_t>(fitting) << 32) |
+           directory;
 }
 
-// Keeps the first two sources in tree order (sources come in tree order).
-void KeepFirstTwo(std::pair<std::uint32_t, std::uint32_t>& two, std::uint32_t source) {
-    if (two.first == kNoSource) {
+// Keeps the best two sources by fit, then tree order (sources come in tree order).
+void KeepBestTwo(const Resolver& resolver, std::pair<std::uint32_t, std::uint32_t>& two,
+                 std::uint32_t source) {
+    const auto better = [&](std::uint32_t a, std::uint32_t b) {
+        return b == kNoSource || FitOf(resolver, a) < FitOf(resolver, b);
+    };
+    if (better(source, two.first)) {
+        two.second = two.first;
         two.first = source;
-    } else if (two.second == kNoSource) {
+    } else if (better(source, two.second)) {
         two.second = source;
     }
 }
@@ -165,13 +203,18 @@ std::uint32_t NearestDefinition(const Resolver& resolver, std::uint32_t from, st
     if (defined.size() == 1) {
         return defined[0] == from ? kNoSource : defined[0];
     }
+    // Another platform's code is rare; the target's order does not bear on it.
+    if (!CompiledForTarget(resolver, from)) {
+        return Nearest(resolver, from, defined);
+    }
+    const bool fitting = resolver.mixed[unit] && CompiledForTarget(resolver, from);
     std::uint32_t directory = resolver.directoryOf[from];
-    if (const auto found = resolver.inDirectory.find(UnitDirectoryKey(unit, directory));
+    if (const auto found = resolver.inDirectory.find(UnitDirectoryKey(unit, directory, fitting));
         found != resolver.inDirectory.end() && FirstBut(found->second, from) != kNoSource) {
         return FirstBut(found->second, from);
     }
     for (; directory != kNoSource; directory = resolver.parentOf[directory]) {
-        if (const auto found = resolver.inSubtree.find(UnitDirectoryKey(unit, directory));
+        if (const auto found = resolver.inSubtree.find(UnitDirectoryKey(unit, directory, fitting));
             found != resolver.inSubtree.end() && FirstBut(found->second, from) != kNoSource) {
             return FirstBut(found->second, from);
         }
@@ -272,6 +315,7 @@ void IndexDirectories(Resolver& resolver) {
             directory.empty() ? kNoSource : self(DirectoryOf(directory), self);
         const auto id = static_cast<std::uint32_t>(resolver.parentOf.size());
         resolver.parentOf.push_back(parent);
+        resolver.fitOf.push_back(pascal::PathFit(resolver.target, directory));
         ids.emplace(directory, id);
         return id;
     };
@@ -281,8 +325,8 @@ void IndexDirectories(Resolver& resolver) {
     }
 }
 
-Resolver MakeResolver(const std::vector<TreeSource>& sources) {
-    Resolver resolver{sources};
+Resolver MakeResolver(const std::vector<TreeSource>& sources, pascal::Target target) {
+    Resolver resolver{sources, target};
     resolver.byPath.reserve(sources.size());
     resolver.byName.reserve(sources.size());
     resolver.headings.resize(sources.size(), HeadingKind::None);
@@ -304,23 +348,29 @@ Resolver MakeResolver(const std::vector<TreeSource>& sources) {
         }
     }
     IndexDirectories(resolver);
+    resolver.mixed.assign(resolver.units.size(), false);
+    const auto keep = [&](std::uint64_t key, std::uint32_t source, bool inSubtree) {
+        auto& map = inSubtree ? resolver.inSubtree : resolver.inDirectory;
+        KeepBestTwo(resolver, map.try_emplace(key, kNoSource, kNoSource).first->second, source);
+    };
+    const auto fits = [&](std::uint32_t source) { return pascal::Fits(FitOf(resolver, source)); };
     for (std::uint32_t unit = 0; unit < resolver.units.size(); ++unit) {
         const std::vector<std::uint32_t>& defined = resolver.units[unit].defined;
         if (defined.size() < 2) {
             continue;
         }
+        resolver.mixed[unit] = std::any_of(defined.begin(), defined.end(), fits) &&
+                               !std::all_of(defined.begin(), defined.end(), fits);
         for (const std::uint32_t source : defined) {
-            std::uint32_t directory = resolver.directoryOf[source];
-            KeepFirstTwo(resolver.inDirectory
-                             .try_emplace(UnitDirectoryKey(unit, directory), kNoSource, kNoSource)
-                             .first->second,
-                         source);
-            for (; directory != kNoSource; directory = resolver.parentOf[directory]) {
-                KeepFirstTwo(
-                    resolver.inSubtree
-                        .try_emplace(UnitDirectoryKey(unit, directory), kNoSource, kNoSource)
-                        .first->second,
-                    source);
+            for (const bool fitting : {false, true}) {
+                if (fitting && (!resolver.mixed[unit] || !fits(source))) {
+                    continue;
+                }
+                std::uint32_t directory = resolver.directoryOf[source];
+                keep(UnitDirectoryKey(unit, directory, fitting), source, false);
+                for (; directory != kNoSource; directory = resolver.parentOf[directory]) {
+                    keep(UnitDirectoryKey(unit, directory, fitting), source, true);
+                }
             }
         }
     }
@@ -444,9 +494,11 @@ PageLinks LinksOf(const std::vector<TreeSource>& sources, const CrossReference& 
     return links;
 }
 
-CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs) {
-    Resolver resolver = MakeResolver(sources);
+CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs,
+                           pascal::Target target) {
+    Resolver resolver = MakeResolver(sources, target);
     CrossReference reference;
+    reference.target = target;
     std::vector<std::vector<std::uint32_t>> usesTargets(sources.size());
     std::vector<std::vector<UnitUser>> usedBy(sources.size());
     // Includes are followed from unit to include file, one after another, while the uses of
@@ -487,6 +539,7 @@ CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs
                 continue;
             }
             ++reference.counts.usesLinked;
+            reference.counts.intoOtherPlatforms += IntoOtherPlatform(resolver, from, target);
             std::vector<UnitUser>& users = usedBy[target];
             if (users.empty() || users.back().source != from) {
                 users.push_back({from, line});
@@ -495,6 +548,8 @@ CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs
         for (const std::uint32_t target : includeTargets[from]) {
             ++(target == kNoSource ? reference.counts.includesPlain
                                    : reference.counts.includesLinked);
+            reference.counts.intoOtherPlatforms +=
+                target != kNoSource && IntoOtherPlatform(resolver, from, target);
         }
     }
     reference.uses = Flatten(usesTargets);

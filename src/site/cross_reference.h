@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pascal/target.h"
 #include "site/flat_lists.h"
 #include "site/link_finder.h"
 #include "site/packed_facts.h"
@@ -36,6 +37,9 @@ struct LinkCounts {
     std::uint64_t usesPlain = 0;
     std::uint64_t includesLinked = 0;
     std::uint64_t includesPlain = 0;
+    /// Links from code shared by every platform into another platform's directory: where
+    /// the tree holds no definition for the target.
+    std::uint64_t intoOtherPlatforms = 0;
 };
 
 inline constexpr std::uint32_t kNoTarget = UINT32_MAX;
@@ -48,19 +52,26 @@ struct CrossReference {
     FlatLists<std::uint32_t> includes{};
     FlatLists<UnitUser> usedBy{};   ///< per source, the files whose links reach it
     std::vector<UnitName> units{};  ///< A to Z
+    pascal::Target target{};        ///< what the tree was resolved for
     LinkCounts counts{};
 };
 
 /// Resolves the uses names and include directives of every source as the compiler would
-/// find them in this tree. A unit is defined by the first heading of a source, or, lacking
-/// one, by the file name of a source that is not an include file (.inc). Of several
-/// candidates the one nearest the using file wins: its own directory, then the longest
-/// common directory, then the first in tree order. "uses X in 'path'" names its file; an
-/// include is looked for beside the including file, then beside the unit being compiled,
-/// then anywhere in the tree by nearness; a name without extension also tries .inc, .pp
-/// and .pas. Names, also in paths, are compared without regard to case. Runs on up to jobs
-/// threads.
-CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs = 1);
+/// find them in this tree when it compiles for target. A unit is defined by the first
+/// heading of a source, or, lacking one, by the file name of a source that is not an
+/// include file (.inc). A source in code compiled for the target (shared code, or the
+/// target's own platform directories) never takes a definition from another platform's
+/// directory (another OS's or CPU's, by the directories' names) when the tree has one
+/// that fits; a source in another platform's directory is compiled for that platform and
+/// takes any. Of the candidates left, the one nearest the using file wins: its own
+/// directory, then the longest common directory, then the best fit for the target (its
+/// OS, its OS family, its CPU, its CPU family, shared), then the first in tree order.
+/// "uses X in 'path'" names its file; an include is looked for beside the including file,
+/// then beside the unit being compiled, then anywhere in the tree as a unit is; a name
+/// without extension also tries .inc, .pp and .pas. Names, also in paths, are compared
+/// without regard to case. Runs on up to jobs threads.
+CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs = 1,
+                           pascal::Target target = pascal::kDefaultTarget);
 
 /// The href from the page of the source at path from to the page of the source at to.
 std::string PageHref(std::string_view from, std::string_view to);

@@ -20,7 +20,7 @@ constexpr int kGoOn = -1;
 
 constexpr std::string_view kShortUsage =
     "usage: codeglow-site [--jobs N] [--extensions LIST] [--legacy-encoding NAME|auto] "
-    "[--quiet] [--no-wait] SOURCE_DIR OUTPUT_DIR\n"
+    "[--target CPU-OS] [--quiet] [--no-wait] SOURCE_DIR OUTPUT_DIR\n"
     "Try 'codeglow-site --help' for more.\n";
 
 int UsageError(std::string_view message) {
@@ -95,6 +95,11 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
                    "What a source that is not UTF-8 is read as: one of the encodings that "
                    "'man codeglow-site' lists, or auto to guess per file")
         ->default_str(std::string(kDefaultLegacyEncoding));
+    std::string target = pascal::TargetName(pascal::kDefaultTarget);
+    app.add_option("--target", target,
+                   "The platform links are resolved for, as Free Pascal names its targets "
+                   "(x86_64-linux, x86_64-win64, i386-go32v2, ...)")
+        ->default_str(target);
     app.add_flag("-q,--quiet", options.quiet, "Print errors only");
     app.add_flag("--no-wait", options.noWait,
                  "When another run is publishing OUTPUT_DIR, exit with status 2 at once "
@@ -117,6 +122,11 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
     }
     if (const std::string problem = CheckLegacyEncoding(options.legacyEncoding); !problem.empty()) {
         return UsageError("--legacy-encoding: " + problem);
+    }
+    if (!pascal::ParseTarget(target, options.target)) {
+        return UsageError("--target: '" + target +
+                          "' is not a target of Free Pascal 3.2.2 (CPU-OS, such as x86_64-linux "
+                          "or i386-win32)");
     }
     return kGoOn;
 }

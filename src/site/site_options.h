@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "pascal/target.h"
+
 namespace codeglow::site {
 
 /// How a site is published.
@@ -14,6 +16,7 @@ struct SiteOptions {
     unsigned jobs = 1;
     bool quiet = false;
     bool noWait = false;  ///< refuse at once when another run holds the site
+    pascal::Target target = pascal::kDefaultTarget;  ///< what links are resolved for
 };
 
 /// The extensions converted when none are given.

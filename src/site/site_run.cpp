@@ -603,7 +603,7 @@ void CrossReferenceTree(Run& run) {
         run.tree.push_back(
             {file.source.path, file.outcome == Outcome::Failed ? nullptr : &file.facts});
     }
-    run.reference = ResolveTree(run.tree, run.options.jobs);
+    run.reference = ResolveTree(run.tree, run.options.jobs, run.options.target);
     const std::vector<std::uint64_t> hashes = LinkHashes(run.tree, run.reference, run.options.jobs);
     for (std::size_t i = 0; i < run.files.size(); ++i) {
         SiteFile& file = run.files[i];
@@ -741,7 +741,8 @@ int PublishSite(Run& run) {
     // Everything besides the sources that shapes pages: the version, the decoding, and the
     // site's name, which every page shows.
     run.optionsKey = "codeglow-site " + std::string(kVersion) +
-                     " legacy-encoding=" + options.legacyEncoding + " site=" + run.siteName;
+                     " legacy-encoding=" + options.legacyEncoding +
+                     " target=" + pascal::TargetName(options.target) + " site=" + run.siteName;
 
     // The earlier manifest is read, and the output's files and the tree's sources are
     // looked for, at once.

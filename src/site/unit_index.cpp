@@ -28,7 +28,13 @@ void AppendCounts(std::string& out, const CrossReference& reference) {
     AppendCount(out, counts.usesPlain);
     out += "</span> and <span class=\"includes-plain\">";
     AppendCount(out, counts.includesPlain);
-    out += "</span> stay plain)</p>\n";
+    out += "</span> stay plain), published for <span class=\"target\">";
+    AppendNameText(out, pascal::TargetName(reference.target));
+    out += "</span>: <span class=\"into-other-platforms\">";
+    AppendCount(out, counts.intoOtherPlatforms);
+    out +=
+        "</span> of the links from code shared by every platform go into another "
+        "platform's directory, for want of the target's own</p>\n";
 }
 
 void AppendDefinition(std::string& out, const std::vector<TreeSource>& sources,

@@ -197,3 +197,86 @@ TEST(CrossReference, ASourceWithoutAPageIsNoTarget) {
 
 }  // namespace
 }  // namespace codeglow::site
+
+namespace codeglow::site {
+namespace {
+
+// A unit or include defined for several platforms: code compiled for the target (shared
+// code, the target's own directories) takes the target's, never another platform's while
+// the target has one; code in another platform's directory takes its own nearest.
+TEST(CrossReference, TheTargetChoosesAmongPlatformDirectories) {
+    const std::vector<Source> sources = {
+        {"packages/p/src/only.pas", Unit("OnlyAmiga", {{"AmigaOnly", 1, ""}})},
+        {"packages/p/src/tool.pas",
+         Unit("Tool", {{"SysUtils", 1, ""}, {"BaseUnix", 2, ""}, {"Dos", 3, ""}}, {{"os.inc", 4}})},
+        {"rtl/amicommon/amigaonly.pas", Unit("AmigaOnly")},
+        {"rtl/amicommon/dos.pp", Unit("Dos")},
+        {"rtl/amicommon/os.inc", Headless()},
+        {"rtl/amicommon/sysutils.pp", Unit("SysUtils", {{"Dos", 1, ""}})},
+        {"rtl/beos/baseunix.pp", Unit("BaseUnix")},
+        {"rtl/linux/baseunix.pp", Unit("BaseUnix")},
+        {"rtl/linux/os.inc", Headless()},
+        {"rtl/unix/dos.pp", Unit("Dos", {{"BaseUnix", 1, ""}})},
+        {"rtl/unix/sysutils.pp", Unit("SysUtils", {{"BaseUnix", 1, ""}})},
+        {"rtl/win/sysutils.pp", Unit("SysUtils", {{"Dos", 1, ""}})},
+        {"rtl/win64/os.inc", Headless()},
+        {"rtl/win64/dos.pp", Unit("Dos")},
+    };
+    struct Case {
+        const char* target;
+        std::size_t from;
+        std::size_t use;  ///< kIncludes + k for the k-th include
+        std::string expected;
+    };
+    constexpr std::size_t kIncludes = 100;
+    const Case cases[] = {
+        // Shared code: the target's own, by OS, then OS family, before nearness.
+        {"x86_64-linux", 1, 0, "rtl/unix/sysutils.pp"},
+        {"x86_64-linux", 1, 1, "rtl/linux/baseunix.pp"},  // never BeOS's, first by path
+        {"x86_64-linux", 1, 2, "rtl/unix/dos.pp"},
+        {"x86_64-linux", 1, kIncludes + 0, "rtl/linux/os.inc"},
+        {"x86_64-win64", 1, 0, "rtl/win/sysutils.pp"},
+        {"x86_64-win64", 1, 2, "rtl/win64/dos.pp"},
+        {"x86_64-win64", 1, kIncludes + 0, "rtl/win64/os.inc"},
+        {"m68k-amiga", 1, 0, "rtl/amicommon/sysutils.pp"},
+        {"m68k-amiga", 1, 2, "rtl/amicommon/dos.pp"},
+        // The target's family directory takes the target's OS directory.
+        {"x86_64-linux", 9, 0, "rtl/linux/baseunix.pp"},
+        {"x86_64-linux", 10, 0, "rtl/linux/baseunix.pp"},
+        // Another platform's code is compiled for that platform: its own nearest, whatever
+        // the target.
+        {"x86_64-linux", 5, 0, "rtl/amicommon/dos.pp"},
+        {"x86_64-win64", 5, 0, "rtl/amicommon/dos.pp"},
+        // Where only another platform defines it, that is the one.
+        {"x86_64-linux", 0, 0, "rtl/amicommon/amigaonly.pas"},
+    };
+    for (const Case& c : cases) {
+        pascal::Target target;
+        ASSERT_TRUE(pascal::ParseTarget(c.target, target));
+        std::vector<PackedFacts> facts;
+        facts.reserve(sources.size());
+        std::vector<TreeSource> tree;
+        for (const Source& source : sources) {
+            facts.push_back(PackFacts(source.facts));
+            tree.push_back({source.path, &facts.back()});
+        }
+        const CrossReference reference = ResolveTree(tree, 2, target);
+        const std::uint32_t found = c.use >= kIncludes
+                                        ? reference.includes[c.from][c.use - kIncludes]
+                                        : reference.uses[c.from][c.use];
+        EXPECT_EQ(found == kNoTarget ? "" : std::string(tree[found].path), c.expected)
+            << c.target << " from " << sources[c.from].path << " #" << c.use;
+    }
+    // From shared code, only the AmigaOnly use lands in another platform's directory.
+    std::vector<PackedFacts> facts;
+    std::vector<TreeSource> tree;
+    facts.reserve(sources.size());
+    for (const Source& source : sources) {
+        facts.push_back(PackFacts(source.facts));
+        tree.push_back({source.path, &facts.back()});
+    }
+    EXPECT_EQ(ResolveTree(tree, 1).counts.intoOtherPlatforms, 1u);
+}
+
+}  // namespace
+}  // namespace codeglow::site

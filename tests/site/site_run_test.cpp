@@ -353,6 +353,8 @@ TEST(SiteRun, AnswersHelpVersionAndUsageErrors) {
         {"--jobs", "0", "a", "b"},
         {"--legacy-encoding", "no-such-encoding", "a", "b"},
         {"--extensions", ",", "a", "b"},
+        {"--target", "x86_64-go32v2", "a", "b"},
+        {"--target", "linux", "a", "b"},
     };
     for (const std::vector<std::string>& arguments : wrong) {
         const test::RunResult run = RunSite(arguments, dir.path);
