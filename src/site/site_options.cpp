@@ -20,7 +20,7 @@ constexpr int kGoOn = -1;
 
 constexpr std::string_view kShortUsage =
     "usage: codeglow-site [--jobs N] [--extensions LIST] [--legacy-encoding NAME|auto] "
-    "[--quiet] [--no-wait] SOURCE_DIR OUTPUT_DIR\n"
+    "[--quiet] [--no-wait] [--no-search] SOURCE_DIR OUTPUT_DIR\n"
     "Try 'codeglow-site --help' for more.\n";
 
 int UsageError(std::string_view message) {
@@ -99,6 +99,9 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
     app.add_flag("--no-wait", options.noWait,
                  "When another run is publishing OUTPUT_DIR, exit with status 2 at once "
                  "instead of waiting for it");
+    bool noSearch = false;
+    app.add_flag("--no-search", noSearch,
+                 "Leave out the search box and its data (pages and indexes load no script)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -111,6 +114,7 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
         return UsageError(e.what());
     }
     options.jobs = jobs;
+    options.search = !noSearch;
     options.extensions = NormalizedExtensions(extensions);
     if (options.extensions.empty()) {
         return UsageError("--extensions names no extension");

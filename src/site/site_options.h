@@ -14,6 +14,7 @@ struct SiteOptions {
     unsigned jobs = 1;
     bool quiet = false;
     bool noWait = false;  ///< refuse at once when another run holds the site
+    bool search = true;   ///< write the search box's script and data
 };
 
 /// The extensions converted when none are given.
