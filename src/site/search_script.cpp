@@ -80,10 +80,14 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     return !isWordChar(c) || !isWordChar(before) || isUpper(c) || isDigit(c) !== isDigit(before);
   }
 
-  function wordStarts(name) {
-    let count = 0;
-    for (let i = 0; i < name.length; ++i) if (isWordChar(name.charCodeAt(i)) && startsWord(name, i)) ++count;
-    return count;
+  // The words of name that a word-start match passed over before its last letter.
+  function skippedWords(name, positions, m) {
+    let skipped = 0;
+    for (let i = 0, k = 0; i < positions[m - 1]; ++i) {
+      if (k < m && positions[k] === i) { ++k; continue; }
+      if (isWordChar(name.charCodeAt(i)) && startsWord(name, i)) ++skipped;
+    }
+    return skipped;
   }
 
   // Each letter of query begins a word of name or continues the letter before; positions
@@ -121,8 +125,9 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     if (key.startsWith(query)) return { tier: 1, sub: 0, at: 0 };
     if (base > 0 && key.startsWith(query, base)) return { tier: 1, sub: 1, at: base };
     if (m <= scratch.length) {
+      // Fewer words passed over first, then fewer letters that continue a word.
       const begun = wordStartMatch(query, key, name, scratch);
-      if (begun >= 0) return { tier: 2, sub: Math.min(63, wordStarts(name) - begun), at: -1 };
+      if (begun >= 0) return { tier: 2, sub: Math.min(63, 4 * skippedWords(name, scratch, m) + m - begun), at: -1 };
     }
     const at = key.indexOf(query);
     if (at >= 0) return { tier: 3, sub: Math.min(63, at), at };
@@ -595,6 +600,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     }
 
     async function showFiles(words, files, from, section, mine) {
+      delete section.dataset.ready;
       const page = files.slice(from, from + FILES_PER_PAGE);
       const lines = await Promise.all(page.map((f) => search.linesWith(f.path, words)));
       if (mine !== generation) return;
@@ -616,6 +622,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         more.onclick = () => { more.remove(); showFiles(words, files, from + FILES_PER_PAGE, section, generation); };
         section.appendChild(more);
       }
+      section.dataset.ready = "";
     }
 
     async function showWords() {
@@ -630,6 +637,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       const files = await search.filesWith(words);
       if (mine !== generation) return;
       const section = element("div", "cg-words");
+      section.dataset.query = key;
       const label = words.length === 1 ? `“${words[0]}”` : words.map((w) => `“${w}”`).join(" and ");
       section.appendChild(element("div", "cg-head", files.length === 0 ? `No line holds ${label}`
         : `Lines with ${label}: ${files.length} ${files.length === 1 ? "file" : "files"}`));
