@@ -323,7 +323,10 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
             search.onProgress?.();
           }));
         }
-        return Promise.all(rest);
+        return Promise.all(rest).then(() => {
+          search.complete = true;
+          search.onProgress?.();
+        });
       });
       return state.namesDone;
     }
@@ -583,6 +586,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       if (old) old.replaceWith(list); else results.prepend(list);
       results.hidden = query.trim() === "";
       setActive(0);
+      api.box.shown = { query, complete: search.complete === true, rows: found.length };
     }
 
     function lineLinks(file, lines, from, holder) {
@@ -647,6 +651,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       search.onWords?.(words);
     }
 
+    api.box = { input, results, search };
     search.onProgress = () => {
       search.loading = false;
       if (!results.hidden || input.value.trim() !== "") showNames();
@@ -692,7 +697,6 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       if (!box.contains(event.target)) results.hidden = true;
     });
     input.addEventListener("click", () => { if (input.value.trim() !== "") results.hidden = false; });
-    api.box = { input, results, search };
   }
 
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", setUp);
