@@ -3,7 +3,8 @@
 # page (docs/example-page.png), a page of the example project's site (docs/example-site.png),
 # and a page, an index and the unit index of a site made by
 # codeglow-site from Debian's Free Pascal sources (docs/site-page.png, docs/site-index.png,
-# docs/site-units.png; needs fpc-source-3.2.2). Needs Debian's chromium (or CHROMIUM=/path/to/browser).
+# docs/site-units.png, and the search box with results, docs/site-search.png; needs
+# fpc-source-3.2.2). Needs Debian's chromium (or CHROMIUM=/path/to/browser).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +43,13 @@ if [ -n "$json" ] && [ -x build/codeglow-site ]; then
   shoot "file://$work/site/packages/fcl-json/src/jsonparser.pp.html" docs/site-page.png 1280 760
   shoot "file://$work/site/packages/fcl-json/src/index.html" docs/site-index.png 1000 560
   shoot "file://$work/site/units.html" docs/site-units.png 1000 560
+  # The search box needs keys typed into it: node and playwright-core drive Chromium.
+  if command -v node >/dev/null && [ -d tests/browser/node_modules/playwright-core ]; then
+    node scripts/search_picture.mjs "$work/site" packages/fcl-json/src/jsonparser.pp.html \
+      TJSONParser docs/site-search.png
+  else
+    echo "make_picture.sh: no node or playwright-core; docs/site-search.png left as it is" >&2
+  fi
 else
   echo "make_picture.sh: no fpc-source-3.2.2 or no codeglow-site; site pictures left as they are" >&2
 fi

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "site/parallel_for.h"
+#include "site/search_script.h"
 #include "site/site_html.h"
 #include "site/site_paths.h"
 #include "site/source_tree.h"
@@ -135,13 +136,13 @@ void AppendFileRow(std::string& out, const IndexedFile& file) {
 }
 
 std::string IndexHtml(std::string_view siteName, std::string_view path, Directory& directory,
-                      const std::map<std::string_view, Directory>& directories) {
+                      const std::map<std::string_view, Directory>& directories, bool search) {
     std::string html;
     const std::size_t depth = path.empty() ? 0 : DepthOf(path) + 1;
     AppendDocumentStart(
         html,
         path.empty() ? std::string(siteName) : std::string(path) + " - " + std::string(siteName),
-        depth);
+        depth, search ? SearchScriptTag(depth) : std::string());
     html += "<header>\n";
     AppendBreadcrumbs(html, siteName, path, {});
     AppendTotals(html, directory.totals, depth);
@@ -168,7 +169,8 @@ std::string IndexHtml(std::string_view siteName, std::string_view path, Director
 }  // namespace
 
 std::vector<IndexPage> BuildIndexes(std::string_view siteName,
-                                    const std::vector<IndexedFile>& files, unsigned jobs) {
+                                    const std::vector<IndexedFile>& files, unsigned jobs,
+                                    bool search) {
     std::map<std::string_view, Directory> directories = CollectDirectories(files);
     std::vector<std::pair<const std::string_view, Directory>*> entries;
     for (auto& entry : directories) {
@@ -176,8 +178,9 @@ std::vector<IndexPage> BuildIndexes(std::string_view siteName,
     }
     std::vector<IndexPage> pages(entries.size());
     ParallelFor(entries.size(), jobs, [&](std::size_t i) {
-        pages[i] = {std::string(entries[i]->first),
-                    IndexHtml(siteName, entries[i]->first, entries[i]->second, directories)};
+        pages[i] = {
+            std::string(entries[i]->first),
+            IndexHtml(siteName, entries[i]->first, entries[i]->second, directories, search)};
     });
     return pages;
 }

@@ -25,8 +25,9 @@ struct IndexPage {
 /// The indexes of every directory that holds sources, directly or below it: the path as
 /// links, the subdirectories, then the files with their line counts and sizes, each sorted
 /// by name, and the totals of the directory's whole subtree. Sorted by directory; made on
-/// up to jobs threads.
+/// up to jobs threads. With search, each loads the search box's script.
 std::vector<IndexPage> BuildIndexes(std::string_view siteName,
-                                    const std::vector<IndexedFile>& files, unsigned jobs = 1);
+                                    const std::vector<IndexedFile>& files, unsigned jobs = 1,
+                                    bool search = false);
 
 }  // namespace codeglow::site

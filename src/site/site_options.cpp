@@ -20,7 +20,7 @@ constexpr int kGoOn = -1;
 
 constexpr std::string_view kShortUsage =
     "usage: codeglow-site [--jobs N] [--extensions LIST] [--legacy-encoding NAME|auto] "
-    "[--target CPU-OS] [--quiet] [--no-wait] SOURCE_DIR OUTPUT_DIR\n"
+    "[--target CPU-OS] [--quiet] [--no-wait] [--search] SOURCE_DIR OUTPUT_DIR\n"
     "Try 'codeglow-site --help' for more.\n";
 
 int UsageError(std::string_view message) {
@@ -104,6 +104,14 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
     app.add_flag("--no-wait", options.noWait,
                  "When another run is publishing OUTPUT_DIR, exit with status 2 at once "
                  "instead of waiting for it");
+    bool search = false;
+    bool noSearch = false;
+    app.add_flag("--search", search,
+                 "Give every page and index a search box, and write its data (not yet the "
+                 "default: on a large tree it costs time and memory)");
+    app.add_flag("--no-search", noSearch,
+                 "Leave out the search box and its data (pages and indexes load no script); "
+                 "the default");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -116,6 +124,7 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
         return UsageError(e.what());
     }
     options.jobs = jobs;
+    options.search = search && !noSearch;
     options.extensions = NormalizedExtensions(extensions);
     if (options.extensions.empty()) {
         return UsageError("--extensions names no extension");

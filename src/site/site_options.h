@@ -17,6 +17,7 @@ struct SiteOptions {
     bool quiet = false;
     bool noWait = false;  ///< refuse at once when another run holds the site
     pascal::Target target = pascal::kDefaultTarget;  ///< what links are resolved for
+    bool search = false;  ///< write the search box's script and data (--search)
 };
 
 /// The extensions converted when none are given.

@@ -7,6 +7,7 @@
 #include "common/source_reader.h"
 #include "highlight/convert_line_with.h"
 #include "site/cross_reference.h"
+#include "site/search_script.h"
 #include "site/site_html.h"
 #include "site/site_paths.h"
 #include "site/unit_index.h"
@@ -48,6 +49,9 @@ void AppendHead(std::string& out, std::uint64_t lines, const PageFacts& facts) {
     std::string encodingLine = "<meta name=\"source-encoding\" content=\"";
     AppendNameText(encodingLine, facts.encoding);
     encodingLine += "\">\n";
+    if (facts.search) {
+        encodingLine += SearchScriptTag(DepthOf(facts.path));
+    }
     std::string title(NameOf(facts.path));
     title += " - ";
     title += facts.siteName;
@@ -165,7 +169,11 @@ platform::IoStatus WriteSitePage(std::string_view text, std::uint64_t lines, con
         page.text += kAsmClose;
     }
     page.text += "</pre></main>\n";
-    AppendOutline(page.text, OutlineOf(finder));
+    std::vector<OutlineEntry> outline = OutlineOf(finder);
+    AppendOutline(page.text, outline);
+    if (facts.outline != nullptr) {
+        *facts.outline = std::move(outline);
+    }
     page.text += "</div>\n";
     AppendDocumentEnd(page.text);
     return FlushPage(page);

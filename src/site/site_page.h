@@ -19,12 +19,14 @@ struct PageUser {
 
 /// What a page says about its source besides the listing.
 struct PageFacts {
-    std::string_view siteName;         ///< the name of the tree's top
-    std::string_view path;             ///< the source's path in the tree
-    std::uint64_t size = 0;            ///< the source's size in bytes
-    std::string_view encoding;         ///< what the source was read as
-    const PageLinks* links = nullptr;  ///< where its uses names and includes link to
-    std::vector<PageUser> usedBy{};    ///< the files whose uses clauses reach it
+    std::string_view siteName;                     ///< the name of the tree's top
+    std::string_view path;                         ///< the source's path in the tree
+    std::uint64_t size = 0;                        ///< the source's size in bytes
+    std::string_view encoding;                     ///< what the source was read as
+    const PageLinks* links = nullptr;              ///< where its uses names and includes link to
+    std::vector<PageUser> usedBy{};                ///< the files whose uses clauses reach it
+    bool search = false;                           ///< the page loads the search box's script
+    std::vector<OutlineEntry>* outline = nullptr;  ///< receives the outline, if not null
 };
 
 /// The number of lines in text, by the same rules the listing uses.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,10 @@
 #include "site/memory_budget.h"
 #include "site/parallel_for.h"
 #include "site/progress.h"
+#include "site/search_data.h"
+#include "site/search_script.h"
+#include "site/search_source.h"
+#include "site/search_words.h"
 #include "site/site_files.h"
 #include "site/site_index.h"
 #include "site/site_page.h"
@@ -53,8 +58,18 @@ struct SiteFile {
     std::uint64_t linkHash = 0;
     std::string_view encoding{};  ///< the list's name for what it was read as (static)
     Outcome outcome = Outcome::ToWrite;
-    EntryKind page = EntryKind::Missing;  ///< what stood where its page goes, at the start
+    EntryKind page = EntryKind::Missing;     ///< what stood where its page goes, at the start
+    std::unique_ptr<SearchSource> search{};  ///< what the search box finds in it (--search)
+    bool searched = false;                   ///< search holds what the source says now
 };
+
+// What the search box finds in file, made when first asked for: only with --search.
+SearchSource& SearchOf(SiteFile& file) {
+    if (file.search == nullptr) {
+        file.search = std::make_unique<SearchSource>();
+    }
+    return *file.search;
+}
 
 // The name of an encoding as the list spells it, in storage that lasts; empty for a name
 // this build does not read (an earlier site's), whose pages are then written again.
@@ -87,6 +102,7 @@ struct Run {
     std::set<std::string> foreign{};  ///< files the site would write but did not make
     std::vector<TreeSource> tree{};   ///< the sources as the cross reference sees them
     CrossReference reference{};
+    std::uint32_t shards = 1;  ///< the search's word shards
 };
 
 std::string InOutput(const Run& run, std::string_view path) {
@@ -512,8 +528,14 @@ void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
     worker.page.text.clear();
     const std::size_t index = static_cast<std::size_t>(&file - run.files.data());
     const PageLinks links = LinksOf(run.tree, run.reference, index);
-    const PageFacts facts{run.siteName,  file.source.path, file.source.size,
-                          file.encoding, &links,           UsersOf(run, index)};
+    const PageFacts facts{run.siteName,
+                          file.source.path,
+                          file.source.size,
+                          file.encoding,
+                          &links,
+                          UsersOf(run, index),
+                          run.options.search,
+                          run.options.search ? &SearchOf(file).outline : nullptr};
     errno = 0;
     if (WriteSitePage(text, file.lines, facts, worker.page) != platform::IoStatus::Ok) {
         const std::string why = errno == 0 ? "short write" : std::strerror(errno);
@@ -546,6 +568,11 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     }
     WritePage(run, worker, file, text, pending);
     CloseDirectory(directory);
+    if (run.options.search && file.outcome == Outcome::Written) {
+        SearchOf(file).words =
+            CollectWords(std::string_view(worker.bytes.data(), worker.bytes.size()), run.shards);
+        file.searched = true;
+    }
 }
 
 // Does work for each of files on options.jobs threads, largest first so that no long file
@@ -626,6 +653,97 @@ void ConvertAll(Run& run) {
                 [&](Worker& worker, SiteFile& file) { ConvertOne(run, worker, file); });
 }
 
+// Reads what the search finds in each source whose page this run kept. A source that can no
+// longer be read keeps its page, found by its path alone.
+void GatherSearch(Run& run) {
+    std::vector<SiteFile*> files;
+    for (SiteFile& file : run.files) {
+        if (file.outcome == Outcome::Unchanged && !file.searched) {
+            files.push_back(&file);
+        }
+    }
+    ForEachFile(run, std::move(files), false, [&](Worker& worker, SiteFile& file) {
+        std::string reason;
+        if (!ReadFileBelow(run.sources, file.source.path, worker.bytes, reason)) {
+            return;
+        }
+        const std::string_view bytes(worker.bytes.data(), worker.bytes.size());
+        std::string encoding;
+        file.search = std::make_unique<SearchSource>(
+            ScanForSearch(bytes, DecodeSource(worker.decoder, bytes, encoding), run.shards));
+        file.searched = true;
+    });
+}
+
+std::string_view HeadingName(HeadingKind heading) {
+    switch (heading) {
+        case HeadingKind::Program:
+            return "program";
+        case HeadingKind::Library:
+            return "library";
+        case HeadingKind::Package:
+            return "package";
+        default:
+            return "unit";
+    }
+}
+
+// The search box's script and data for the sources with pages.
+std::vector<SearchDataFile> MakeSearchData(Run& run) {
+    GatherSearch(run);
+    SearchSite site{.shards = run.shards};
+    std::vector<std::uint32_t> idOf(run.files.size(), UINT32_MAX);
+    std::vector<std::string> pages;
+    pages.reserve(run.files.size());
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        const SiteFile& file = run.files[i];
+        if (file.outcome == Outcome::Written || file.outcome == Outcome::Unchanged) {
+            idOf[i] = static_cast<std::uint32_t>(site.files.size());
+            pages.push_back(PagePathOf(file.source.path));
+            site.files.push_back(
+                {file.source.path, pages.back(), file.searched ? file.search.get() : nullptr});
+        }
+    }
+    std::string heading;
+    for (const UnitName& unit : run.reference.units) {
+        for (const std::uint32_t source : unit.defined) {
+            if (idOf[source] != UINT32_MAX) {
+                site.units.push_back({unit.name,
+                                      HeadingName(HeadingOf(run.files[source].facts, heading)),
+                                      idOf[source]});
+            }
+        }
+    }
+    std::vector<SearchDataFile> data = BuildSearchData(site, run.options.jobs);
+    data.push_back({std::string(kSearchScriptName), std::string(kSearchScript)});
+    return data;
+}
+
+// Lists the search files the manifest does not list yet before any is written; one that
+// stands there already is not the site's.
+void ListSearchFiles(Run& run, const std::vector<SearchDataFile>& data) {
+    const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
+    std::vector<const SearchDataFile*> unlisted;
+    for (const SearchDataFile& file : data) {
+        if (!listed.contains(file.path)) {
+            unlisted.push_back(&file);
+        }
+    }
+    std::vector<EntryKind> kinds(unlisted.size());
+    ParallelFor(unlisted.size(), run.options.jobs,
+                [&](std::size_t i) { kinds[i] = KindInSite(run, unlisted[i]->path); });
+    for (std::size_t i = 0; i < unlisted.size(); ++i) {
+        if (kinds[i] != EntryKind::Missing) {
+            run.foreign.insert(unlisted[i]->path);
+        } else {
+            run.listed.push_back({unlisted[i]->path, 0});
+        }
+    }
+    if (!unlisted.empty()) {
+        SaveManifest(run, ManifestOf(run, run.listed, true));
+    }
+}
+
 // Writes a file of the site (an index, the stylesheet) unless the manifest says it already
 // holds text; a file there that the manifest does not list is left alone. Adds the file to
 // written.
@@ -664,7 +782,8 @@ void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t
     written.push_back(entry);
 }
 
-std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run) {
+std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run,
+                                                 const std::vector<SearchDataFile>& search) {
     std::vector<IndexedFile> indexed;
     indexed.reserve(run.files.size());
     for (const SiteFile& file : run.files) {
@@ -677,11 +796,19 @@ std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run) {
     std::vector<FileEntry> written;
     WriteSiteFile(run, listed, std::string(kStylesheetName), kStylesheet, written);
     WriteSiteFile(run, listed, std::string(kUnitIndexName),
-                  BuildUnitIndex(run.siteName, run.tree, run.reference), written);
-    const std::vector<IndexPage> indexes = BuildIndexes(run.siteName, indexed, run.options.jobs);
-    std::vector<std::vector<FileEntry>> writtenBy(indexes.size());
-    ParallelFor(indexes.size(), run.options.jobs, [&](std::size_t i) {
-        WriteSiteFile(run, listed, IndexOf(indexes[i].directory), indexes[i].html, writtenBy[i]);
+                  BuildUnitIndex(run.siteName, run.tree, run.reference, run.options.search),
+                  written);
+    const std::vector<IndexPage> indexes =
+        BuildIndexes(run.siteName, indexed, run.options.jobs, run.options.search);
+    std::vector<std::vector<FileEntry>> writtenBy(indexes.size() + search.size());
+    ParallelFor(indexes.size() + search.size(), run.options.jobs, [&](std::size_t i) {
+        if (i < indexes.size()) {
+            WriteSiteFile(run, listed, IndexOf(indexes[i].directory), indexes[i].html,
+                          writtenBy[i]);
+        } else {
+            const SearchDataFile& file = search[i - indexes.size()];
+            WriteSiteFile(run, listed, file.path, file.text, writtenBy[i]);
+        }
     });
     for (std::vector<FileEntry>& entries : writtenBy) {
         written.insert(written.end(), entries.begin(), entries.end());
@@ -742,7 +869,8 @@ int PublishSite(Run& run) {
     // site's name, which every page shows.
     run.optionsKey = "codeglow-site " + std::string(kVersion) +
                      " legacy-encoding=" + options.legacyEncoding +
-                     " target=" + pascal::TargetName(options.target) + " site=" + run.siteName;
+                     " target=" + pascal::TargetName(options.target) + " site=" + run.siteName +
+                     (options.search ? " search=on" : " search=off");
 
     // The earlier manifest is read, and the output's files and the tree's sources are
     // looked for, at once.
@@ -773,6 +901,11 @@ int PublishSite(Run& run) {
         run.files.push_back({.source = std::move(file)});
     }
     std::vector<SourceFile>().swap(tree.files);  // emptied; held for the run otherwise
+    std::uint64_t totalBytes = 0;
+    for (const SiteFile& file : run.files) {
+        totalBytes += file.source.size;
+    }
+    run.shards = ShardCountFor(totalBytes);
     FindPages(run);
     const std::vector<std::string> gone = Plan(run);
     for (const SiteFile& file : run.files) {
@@ -846,7 +979,12 @@ int PublishSite(Run& run) {
         if (run.tree.empty() && !run.files.empty()) {
             CrossReferenceTree(run);  // the unit index needs it
         }
-        const std::vector<FileEntry> written = WriteIndexesAndStylesheet(run);
+        std::vector<SearchDataFile> search;
+        if (options.search) {
+            search = MakeSearchData(run);
+            ListSearchFiles(run, search);
+        }
+        const std::vector<FileEntry> written = WriteIndexesAndStylesheet(run, search);
         RemoveEmptyDirectories(run);
         SaveManifest(run, ManifestOf(run, written, false));
     }

@@ -1,5 +1,6 @@
 #include "site/unit_index.h"
 
+#include "site/search_script.h"
 #include "site/site_html.h"
 #include "site/site_paths.h"
 
@@ -68,10 +69,11 @@ void AppendUnitIndexLink(std::string& out, std::size_t depth) {
 }
 
 std::string BuildUnitIndex(std::string_view siteName, const std::vector<TreeSource>& sources,
-                           const CrossReference& reference) {
+                           const CrossReference& reference, bool search) {
     std::string out;
     out.reserve(160 * reference.units.size() + 1024);
-    AppendDocumentStart(out, std::string("Units - ") + std::string(siteName), 0);
+    AppendDocumentStart(out, std::string("Units - ") + std::string(siteName), 0,
+                        search ? SearchScriptTag(0) : std::string());
     out += "<header>\n";
     AppendBreadcrumbs(out, siteName, "", "");
     out += "<h1>Units</h1>\n";

@@ -16,8 +16,9 @@ void AppendUnitIndexLink(std::string& out, std::size_t depth);
 
 /// The unit index: every unit, program, library and package name of the tree A to Z, the
 /// pages that define it, and for each how many files use it, linking to the list on its
-/// page; and how many names the links reached.
+/// page; and how many names the links reached. With search, it loads the search box's
+/// script.
 std::string BuildUnitIndex(std::string_view siteName, const std::vector<TreeSource>& sources,
-                           const CrossReference& reference);
+                           const CrossReference& reference, bool search = false);
 
 }  // namespace codeglow::site

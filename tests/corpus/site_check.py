@@ -238,7 +238,7 @@ def check_links(args):
 def publish(arguments, top, files):
     shutil.rmtree(arguments.site, ignore_errors=True)
     started = time.monotonic()
-    first = subprocess.run([arguments.program, top, arguments.site], capture_output=True,
+    first = subprocess.run([arguments.program, "--search", top, arguments.site], capture_output=True,
                            text=True)
     seconds = time.monotonic() - started
     print(first.stderr.strip())
@@ -246,7 +246,7 @@ def publish(arguments, top, files):
         print(f"FAILED: exit status {first.returncode}")
         return 1
     started = time.monotonic()
-    again = subprocess.run([arguments.program, top, arguments.site], capture_output=True,
+    again = subprocess.run([arguments.program, "--search", top, arguments.site], capture_output=True,
                            text=True)
     again_seconds = time.monotonic() - started
     print(again.stderr.strip())

@@ -134,11 +134,11 @@ TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     const fs::path tree = dir.path / "tree";
     const fs::path site = dir.path / "site";
     MakeTree(tree);
-    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    ASSERT_EQ(RunSite({"--no-search", "tree", "site"}, dir.path).exitStatus, 0);
     const auto first = Snapshot(site);
 
     // Nothing changed: nothing is written.
-    const test::RunResult again = RunSite({"tree", "site"}, dir.path);
+    const test::RunResult again = RunSite({"--no-search", "tree", "site"}, dir.path);
     EXPECT_EQ(again.exitStatus, 0);
     EXPECT_NE(again.standardError.find(" 0 pages written, 11 unchanged, 0 failed"),
               std::string::npos)
@@ -148,7 +148,7 @@ TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     // A changed source: its page, and the indexes whose counts changed.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Write(tree / "units/x.inc", "procedure P; { from x.inc }\nprocedure Q;\n");
-    const test::RunResult touched = RunSite({"tree", "site"}, dir.path);
+    const test::RunResult touched = RunSite({"--no-search", "tree", "site"}, dir.path);
     EXPECT_EQ(touched.exitStatus, 0) << touched.standardError;
     EXPECT_NE(touched.standardError.find(" 1 pages written, 10 unchanged, 0 failed"),
               std::string::npos)
@@ -163,7 +163,7 @@ TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     // Removed sources lose their pages, and a directory left empty goes too.
     fs::remove(tree / "units/deep/nested.PP");
     fs::remove(tree / "names/with blank.pas");
-    const test::RunResult removed = RunSite({"tree", "site"}, dir.path);
+    const test::RunResult removed = RunSite({"--no-search", "tree", "site"}, dir.path);
     EXPECT_EQ(removed.exitStatus, 0) << removed.standardError;
     EXPECT_NE(removed.standardError.find(" 0 pages written, 9 unchanged, 3 removed, 0 failed"),
               std::string::npos)
@@ -176,7 +176,7 @@ TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
 
     // A page deleted by hand is written again.
     fs::remove(site / "top.pas.html");
-    EXPECT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    EXPECT_EQ(RunSite({"--no-search", "tree", "site"}, dir.path).exitStatus, 0);
     EXPECT_TRUE(fs::exists(site / "top.pas.html"));
 
     // Another decoding reshapes every page.
@@ -487,11 +487,11 @@ TEST(SiteRun, ANewOrRemovedUnitRewritesThePagesThatLinkToIt) {
     const fs::path tree = dir.path / "tree";
     const fs::path site = dir.path / "site";
     MakeLinkedTree(tree);
-    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    ASSERT_EQ(RunSite({"--no-search", "tree", "site"}, dir.path).exitStatus, 0);
     const auto first = Snapshot(site);
 
     Write(tree / "lib/notintree.pas", "Unit NotInTree;\ninterface\nimplementation\nend.\n");
-    const test::RunResult added = RunSite({"tree", "site"}, dir.path);
+    const test::RunResult added = RunSite({"--no-search", "tree", "site"}, dir.path);
     EXPECT_EQ(added.exitStatus, 0) << added.standardError;
     const auto second = Snapshot(site);
     EXPECT_EQ(
@@ -503,7 +503,7 @@ TEST(SiteRun, ANewOrRemovedUnitRewritesThePagesThatLinkToIt) {
     EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
 
     fs::remove(tree / "lib/notintree.pas");
-    const test::RunResult removed = RunSite({"tree", "site"}, dir.path);
+    const test::RunResult removed = RunSite({"--no-search", "tree", "site"}, dir.path);
     EXPECT_EQ(removed.exitStatus, 0) << removed.standardError;
     EXPECT_EQ(HrefAround(test::ReadFile(site / "app/main.lpr.html"), "NotInTree"), "");
     EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});

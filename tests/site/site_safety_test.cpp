@@ -364,7 +364,7 @@ TEST(SiteSafety, ATreeDeeperThanThePathLimitAndLongNamesArePublished) {
     WriteBelow(top, "long/" + longUtf8, "begin end.\n");
     close(top);
 
-    const test::RunResult run = RunSite({"tree", "site"}, dir.path);
+    const test::RunResult run = RunSite({"--no-search", "tree", "site"}, dir.path);
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     const int site = open((dir.path / "site").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(site, 0);
@@ -408,11 +408,11 @@ TEST(SiteSafety, ATreeDeeperThanThePathLimitAndLongNamesArePublished) {
 
     // A run again writes nothing; removing the sources removes their pages by the names the
     // manifest recorded.
-    const test::RunResult again = RunSite({"tree", "site"}, dir.path);
+    const test::RunResult again = RunSite({"--no-search", "tree", "site"}, dir.path);
     EXPECT_NE(again.standardError.find("0 pages written, 3 unchanged, 0 failed"), std::string::npos)
         << again.standardError;
     test::Run({"/bin/rm", "-rf", "tree/long"}, dir.path);
-    const test::RunResult removed = RunSite({"tree", "site"}, dir.path);
+    const test::RunResult removed = RunSite({"--no-search", "tree", "site"}, dir.path);
     // The two pages and their index go; the unit they used loses its user.
     EXPECT_NE(removed.standardError.find("1 pages written, 0 unchanged, 3 removed, 0 failed"),
               std::string::npos)

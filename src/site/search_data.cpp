@@ -1,0 +1,397 @@
+#include "site/search_data.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <map>
+
+#include "site/content_hash.h"
+#include "site/parallel_for.h"
+#include "site/site_paths.h"
+#include "site/utf8.h"
+
+namespace codeglow::site {
+
+namespace {
+
+constexpr std::string_view kDigits =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";
+constexpr std::string_view kHex = "0123456789abcdef";
+// About this many declarations go into one names part.
+constexpr std::size_t kDeclarationsPerPart = 16384;
+
+// One name the box finds, with where it is.
+struct NameEntry {
+    std::string_view name;
+    std::uint32_t kind = 0;  ///< index into the part's kinds
+    std::uint32_t path = 0;  ///< index into the path table
+    std::uint32_t line = 0;  ///< 0: the page's top
+};
+
+// The entries of one names part and the kinds they use.
+struct NamesPart {
+    std::vector<std::string_view> kinds;
+    std::vector<NameEntry> entries;
+};
+
+void AppendEscape(std::string& out, char kind, std::uint32_t value, int digits) {
+    out += '\\';
+    out += kind;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out += kHex[(value >> shift) & 0xf];
+    }
+}
+
+void AppendCodePoint(std::string& out, char32_t code) {
+    if (code < 0x10000) {
+        AppendEscape(out, 'u', code, 4);
+        return;
+    }
+    code -= 0x10000;
+    AppendEscape(out, 'u', 0xd800 + (code >> 10), 4);
+    AppendEscape(out, 'u', 0xdc00 + (code & 0x3ff), 4);
+}
+
+char32_t DecodeUtf8(std::string_view sequence) {
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    char32_t code = sequence.size() == 2   ? (lead & 0x1f)
+                    : sequence.size() == 3 ? (lead & 0x0f)
+                                           : (lead & 0x07);
+    for (std::size_t i = 1; i < sequence.size(); ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3f);
+    }
+    return code;
+}
+
+void AppendDecimal(std::string& out, std::uint64_t number) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end);
+}
+
+std::string HexOf(std::uint64_t hash) {
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) {
+        hex[static_cast<std::size_t>(i)] = kHex[hash & 0xf];
+    }
+    return hex;
+}
+
+// value in exactly width digits of kDigits, most significant first.
+void AppendFixed(std::string& out, std::uint64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out += kDigits[(value >> (6 * i)) & 63];
+    }
+}
+
+int WidthFor(std::uint64_t largest) {
+    int width = 1;
+    while (width < 10 && (largest >> (6 * width)) != 0) {
+        ++width;
+    }
+    return width;
+}
+
+// A name as the names string holds it: "\n" ends each, so no control byte stays in one.
+void AppendCleanName(std::string& out, std::string_view name) {
+    for (const char c : name) {
+        out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    }
+}
+
+std::uint32_t KindIndex(NamesPart& part, std::string_view kind) {
+    const auto found = std::find(part.kinds.begin(), part.kinds.end(), kind);
+    if (found != part.kinds.end()) {
+        return static_cast<std::uint32_t>(found - part.kinds.begin());
+    }
+    part.kinds.push_back(kind);
+    return static_cast<std::uint32_t>(part.kinds.size() - 1);
+}
+
+// "kinds", "wp", "wl", "names" and "entries": the names once each, sorted, and for every
+// entry a fixed-width record of its kind (with a flag where a new name starts), its path
+// and its line.
+void AppendNames(std::string& out, NamesPart& part, std::size_t pathCount) {
+    std::sort(part.entries.begin(), part.entries.end(), [](const NameEntry& a, const NameEntry& b) {
+        if (a.name != b.name) {
+            return a.name < b.name;
+        }
+        return a.path != b.path ? a.path < b.path : a.line < b.line;
+    });
+    std::uint32_t longest = 0;
+    for (const NameEntry& entry : part.entries) {
+        longest = std::max(longest, entry.line);
+    }
+    const int pathWidth = WidthFor(pathCount == 0 ? 0 : pathCount - 1);
+    const int lineWidth = WidthFor(longest);
+    std::string names;
+    std::string records;
+    for (std::size_t i = 0; i < part.entries.size(); ++i) {
+        const NameEntry& entry = part.entries[i];
+        const bool first = i == 0 || entry.name != part.entries[i - 1].name;
+        if (first) {
+            AppendCleanName(names, entry.name);
+            names += '\n';
+        }
+        records += kDigits[entry.kind * 2 + (first ? 1 : 0)];
+        AppendFixed(records, entry.path, pathWidth);
+        AppendFixed(records, entry.line, lineWidth);
+    }
+    out += "\"kinds\":[";
+    for (std::size_t i = 0; i < part.kinds.size(); ++i) {
+        out += i == 0 ? "" : ",";
+        AppendJsString(out, part.kinds[i]);
+    }
+    out += "],\"wp\":";
+    AppendDecimal(out, static_cast<std::uint64_t>(pathWidth));
+    out += ",\"wl\":";
+    AppendDecimal(out, static_cast<std::uint64_t>(lineWidth));
+    out += ",\"names\":";
+    AppendJsString(out, names);
+    out += ",\"entries\":";
+    AppendJsString(out, records);
+}
+
+void OpenPart(std::string& out, std::string_view name) {
+    out += "CodeglowSearch.part(";
+    AppendJsString(out, name);
+    out += ',';
+}
+
+// The names part count: about kDeclarationsPerPart declarations each, a power of two.
+std::uint32_t NamesPartCount(const SearchSite& site) {
+    std::size_t declarations = 0;
+    for (const SearchedFile& file : site.files) {
+        declarations += file.search == nullptr ? 0 : file.search->outline.size();
+    }
+    return static_cast<std::uint32_t>(
+        std::bit_floor(std::clamp<std::size_t>(declarations / kDeclarationsPerPart, 1, 256)));
+}
+
+bool PageIsPathHtml(std::string_view path, std::string_view page) {
+    return page.size() == path.size() + 5 && page.starts_with(path) && page.ends_with(".html");
+}
+
+// Part 0: what every query needs first, and where the rest is.
+SearchDataFile FirstNamesPart(const SearchSite& site, std::uint32_t parts) {
+    std::string out;
+    OpenPart(out, "n0");
+    out += "{\"format\":1,\"shards\":";
+    AppendDecimal(out, site.shards);
+    out += ",\"parts\":";
+    AppendDecimal(out, parts);
+    out += ",\"paths\":[";
+    std::string splits;
+    std::string exceptions;
+    for (std::size_t i = 0; i < site.files.size(); ++i) {
+        const SearchedFile& file = site.files[i];
+        out += i == 0 ? "" : ",";
+        AppendJsString(out, file.path);
+        const std::size_t lineParts = file.search == nullptr ? 1 : file.search->words.parts.size();
+        splits += kDigits[static_cast<std::size_t>(std::countr_zero(lineParts))];
+        // The script finds the page as path + ".html" and the line lists by the hash of the
+        // path's UTF-8; where it cannot, the page and the hash are given.
+        if (!IsValidUtf8(file.path) || !PageIsPathHtml(file.path, file.page)) {
+            std::string href;
+            AppendHref(href, file.page);
+            exceptions += exceptions.empty() ? "" : ",";
+            exceptions += '"';
+            AppendDecimal(exceptions, i);
+            exceptions += "\":[";
+            AppendJsString(exceptions, href);
+            exceptions += ',';
+            AppendJsString(exceptions, HexOf(ContentHash(file.path)));
+            exceptions += ']';
+        }
+    }
+    out += "],\"splits\":";
+    AppendJsString(out, splits);
+    out += ",\"pages\":{";
+    out += exceptions;
+    out += "},";
+    NamesPart units;
+    for (const SearchUnit& unit : site.units) {
+        units.entries.push_back({unit.name, KindIndex(units, unit.kind), unit.file, 0});
+    }
+    AppendNames(out, units, site.files.size());
+    out += "});\n";
+    return {std::string(kSearchDataDir) + "/n0.js", std::move(out)};
+}
+
+std::vector<SearchDataFile> DeclarationParts(const SearchSite& site, std::uint32_t parts,
+                                             unsigned jobs) {
+    std::vector<std::vector<std::uint32_t>> filesOf(parts);
+    for (std::uint32_t i = 0; i < site.files.size(); ++i) {
+        filesOf[ContentHash(site.files[i].path) % parts].push_back(i);
+    }
+    std::vector<SearchDataFile> written(parts);
+    ParallelFor(parts, jobs, [&](std::size_t k) {
+        NamesPart part;
+        for (const std::uint32_t i : filesOf[k]) {
+            if (site.files[i].search == nullptr) {
+                continue;
+            }
+            for (const OutlineEntry& entry : site.files[i].search->outline) {
+                part.entries.push_back({entry.name, KindIndex(part, entry.kind), i, entry.line});
+            }
+        }
+        const std::string name = "n" + std::to_string(k + 1);
+        std::string out;
+        OpenPart(out, name);
+        out += '{';
+        AppendNames(out, part, site.files.size());
+        out += "});\n";
+        written[k] = {std::string(kSearchDataDir) + "/" + name + ".js", std::move(out)};
+    });
+    return written;
+}
+
+// One word of one file, as a shard lists it.
+struct WordInFile {
+    std::string_view word;
+    std::uint32_t file = 0;
+    std::uint32_t count = 0;
+};
+
+// A shard: its words once each, sorted, and for each word the number of its files, then
+// each file as its distance from the one before and its line count, less one each.
+std::vector<SearchDataFile> WordShards(const SearchSite& site, unsigned jobs) {
+    // Each run of files is sorted into shards on its own thread; a shard then takes the
+    // runs in order, so its entries stay in file order.
+    const std::size_t runs =
+        std::max<std::size_t>(1, std::min<std::size_t>(site.files.size(), 4 * jobs));
+    std::vector<std::vector<std::vector<WordInFile>>> byRun(runs);
+    ParallelFor(runs, jobs, [&](std::size_t r) {
+        std::vector<std::vector<WordInFile>>& shards = byRun[r];
+        shards.resize(site.shards);
+        const std::size_t begin = site.files.size() * r / runs;
+        const std::size_t end = site.files.size() * (r + 1) / runs;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (site.files[i].search == nullptr) {
+                continue;
+            }
+            const SearchWords& words = site.files[i].search->words;
+            std::size_t start = 0;
+            for (const std::uint32_t count : words.counts) {
+                const std::size_t stop = words.words.find('\n', start);
+                const std::string_view word(words.words.data() + start, stop - start);
+                shards[WordHash(word) & (site.shards - 1)].push_back(
+                    {word, static_cast<std::uint32_t>(i), count});
+                start = stop + 1;
+            }
+        }
+    });
+    std::vector<SearchDataFile> written(site.shards);
+    ParallelFor(site.shards, jobs, [&](std::size_t s) {
+        std::vector<WordInFile> entries;
+        for (std::vector<std::vector<WordInFile>>& shards : byRun) {
+            entries.insert(entries.end(), shards[s].begin(), shards[s].end());
+            std::vector<WordInFile>().swap(shards[s]);
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const WordInFile& a, const WordInFile& b) { return a.word < b.word; });
+        std::string words;
+        std::string files;
+        for (std::size_t i = 0; i < entries.size();) {
+            std::size_t end = i;
+            while (end < entries.size() && entries[end].word == entries[i].word) {
+                ++end;
+            }
+            words += entries[i].word;
+            words += '\n';
+            AppendNumber(files, end - i - 1);
+            std::int64_t previous = -1;
+            for (; i < end; ++i) {
+                AppendNumber(files, static_cast<std::uint64_t>(entries[i].file - previous - 1));
+                AppendNumber(files, entries[i].count - 1);
+                previous = entries[i].file;
+            }
+        }
+        const std::string name = "w" + std::to_string(s);
+        std::string out;
+        OpenPart(out, name);
+        out += "{\"words\":";
+        AppendJsString(out, words);
+        out += ",\"files\":";
+        AppendJsString(out, files);
+        out += "});\n";
+        written[s] = {std::string(kSearchDataDir) + "/w/" + std::to_string(s) + ".js",
+                      std::move(out)};
+    });
+    return written;
+}
+
+std::vector<SearchDataFile> LineParts(const SearchSite& site, unsigned jobs) {
+    std::vector<std::vector<SearchDataFile>> byFile(site.files.size());
+    ParallelFor(site.files.size(), jobs, [&](std::size_t i) {
+        const SearchedFile& file = site.files[i];
+        if (file.search == nullptr) {
+            return;
+        }
+        const std::string hash = HexOf(ContentHash(file.path));
+        const std::vector<std::string>& parts = file.search->words.parts;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            const std::string name = "l" + hash + "-" + std::to_string(j);
+            std::string out;
+            OpenPart(out, name);
+            AppendJsString(out, parts[j]);
+            out += ");\n";
+            byFile[i].push_back({std::string(kSearchDataDir) + "/l/" + hash.substr(0, 2) + "/" +
+                                     hash + "-" + std::to_string(j) + ".js",
+                                 std::move(out)});
+        }
+    });
+    std::vector<SearchDataFile> written;
+    for (std::vector<SearchDataFile>& files : byFile) {
+        std::move(files.begin(), files.end(), std::back_inserter(written));
+    }
+    return written;
+}
+
+}  // namespace
+
+void AppendJsString(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(text.substr(i));
+            if (length == 0) {
+                AppendCodePoint(out, 0xfffd);
+                ++i;
+            } else {
+                AppendCodePoint(out, DecodeUtf8(text.substr(i, length)));
+                i += length;
+            }
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (byte < 0x20 || byte == 0x7f || c == '<') {
+            AppendEscape(out, 'x', byte, 2);
+        } else {
+            out += c;
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+std::vector<SearchDataFile> BuildSearchData(const SearchSite& site, unsigned jobs) {
+    const std::uint32_t parts = NamesPartCount(site);
+    std::vector<SearchDataFile> written;
+    written.push_back(FirstNamesPart(site, parts));
+    const auto add = [&](std::vector<SearchDataFile> more) {
+        std::move(more.begin(), more.end(), std::back_inserter(written));
+    };
+    add(DeclarationParts(site, parts, jobs));
+    add(WordShards(site, jobs));
+    add(LineParts(site, jobs));
+    return written;
+}
+
+}  // namespace codeglow::site

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "site/search_words.h"
+#include "site/source_facts.h"
+
+// The site's search data: JavaScript files that the search box loads with script elements,
+// so that the site works from file:// as from a web server.
+//
+//   codeglow-search/n0.js      the path table, units, programs and libraries
+//   codeglow-search/nK.js      the declarations of the sources whose path hash picks part K
+//   codeglow-search/w/S.js     the words of shard S, each with its files and line counts
+//   codeglow-search/l/HH/H-J.js  part J of the line lists of the source whose path hash is H
+//
+// A source's line lists and declarations sit in files of their own, so a change to one
+// source rewrites its files and the shards of the words whose counts changed.
+namespace codeglow::site {
+
+/// The folder of the search data in the site.
+inline constexpr std::string_view kSearchDataDir = "codeglow-search";
+
+/// What one source gives the search.
+struct SearchSource {
+    std::vector<OutlineEntry> outline{};
+    SearchWords words{};
+};
+
+/// A source that has a page.
+struct SearchedFile {
+    std::string_view path;                 ///< in the tree
+    std::string_view page;                 ///< its page's path in the site
+    const SearchSource* search = nullptr;  ///< null: nothing searchable beyond its path
+};
+
+/// A unit, program, library or package name and a source that defines it.
+struct SearchUnit {
+    std::string_view name;
+    std::string_view kind;   ///< "unit", "program", "library" or "package"
+    std::uint32_t file = 0;  ///< index into the files
+};
+
+/// Everything the search data is made from.
+struct SearchSite {
+    std::vector<SearchedFile> files{};  ///< sorted by path
+    std::vector<SearchUnit> units{};
+    std::uint32_t shards = 1;  ///< the words' shard count, as CollectWords was given it
+};
+
+/// One file of the search data: its path in the site and its text.
+struct SearchDataFile {
+    std::string path{};
+    std::string text{};
+};
+
+/// Appends text as a JavaScript string literal in double quotes that is safe in any script
+/// file: quotes, backslashes, "<", control bytes and everything beyond ASCII as escapes
+/// (U+2028 and U+2029 among them), a byte that is not part of valid UTF-8 as U+FFFD.
+void AppendJsString(std::string& out, std::string_view text);
+
+/// The search data of a site, on up to jobs threads.
+std::vector<SearchDataFile> BuildSearchData(const SearchSite& site, unsigned jobs = 1);
+
+}  // namespace codeglow::site

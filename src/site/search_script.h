@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace codeglow::site {
+
+/// The search box's script at the site's top, beside the stylesheet.
+inline constexpr std::string_view kSearchScriptName = "codeglow-search.js";
+
+/// The script: plain JavaScript, no framework. Without scripts the site shows no box.
+extern const std::string_view kSearchScript;
+
+/// The head line that loads the script from a page depth levels below the top.
+std::string SearchScriptTag(std::size_t depth);
+
+}  // namespace codeglow::site

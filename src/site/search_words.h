@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The words of one source for the site's search: each word a maximal run of ASCII letters,
+// digits and "_", letter case folded, and the lines that hold it.
+namespace codeglow::site {
+
+/// A source's words and their lines, ready for the site's data files.
+struct SearchWords {
+    /// The distinct words, lower case, each ended by "\n", in the order of their shard and
+    /// then byte by byte: the order the word shards list them in.
+    std::string words{};
+    std::vector<std::uint32_t> counts{};  ///< the number of lines holding each word
+    /// The line lists, cut by shard range into parts.size() pieces (a power of two): part j
+    /// holds shards [j * shards / parts.size(), (j + 1) * shards / parts.size()).
+    std::vector<std::string> parts{};
+};
+
+/// The 32-bit FNV-1a hash of a lower-case word; its low bits pick the word's shard.
+std::uint32_t WordHash(std::string_view word);
+
+/// How many word shards a tree of totalBytes of sources gets: a power of two, so that a
+/// shard stays small enough to load for one query.
+std::uint32_t ShardCountFor(std::uint64_t totalBytes);
+
+/// Appends number in the data files' digits: a run of continuation digits ends with one of
+/// 64 final digits, none of them a quote, a backslash, "<" or a blank.
+void AppendNumber(std::string& out, std::uint64_t number);
+
+/// Reads a number that AppendNumber wrote at text[at], moving at past it. False when no
+/// number stands there.
+bool ReadNumber(std::string_view text, std::size_t& at, std::uint64_t& number);
+
+/// The words of a source's bytes, its lines split as the site's pages split them (CR LF,
+/// LF or CR; a Ctrl-Z ends the text), and their line lists encoded for shards shards.
+SearchWords CollectWords(std::string_view bytes, std::uint32_t shards);
+
+}  // namespace codeglow::site

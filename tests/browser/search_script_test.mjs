@@ -1,0 +1,152 @@
+// The search box's script in node: its ranking on a table of names, the word-start rule,
+// and the data codeglow-site writes for a small tree read back through the script: names,
+// pages, and the lines of words against grep.
+//
+//   node search_script_test.mjs --program build/codeglow-site
+import assert from "node:assert";
+import fs from "node:fs";
+import path from "node:path";
+import test from "node:test";
+
+import { FIXTURE, HOSTILE_FILE, HOSTILE_DIR, compareLines, grepLines, loadSearch, publishFixture } from "./search_support.mjs";
+
+const program = process.argv[process.argv.indexOf("--program") + 1];
+const published = publishFixture(program);
+const { api, search } = loadSearch(published.site);
+const core = api.core;
+
+// A table of names as declarations of a tree, path indexes into PATHS.
+const PATHS = ["packages/fcl-base/src/contnrs.pp", "compiler/cclasses.pas", "rtl/unix/sysutils.pp",
+  "rtl/win32/sysutils.pp", "rtl/inc/compproc.inc", "rtl/objpas/classes/classesh.inc",
+  "packages/fcl-base/src/deep/more/lists.pp"];
+const ENTRIES = [
+  { name: "TFPHashList", kind: "class", path: 0, line: 4 },
+  { name: "TFPHashList", kind: "class", path: 1, line: 9 },
+  { name: "TFPHashList.Add", kind: "function", path: 0, line: 11 },
+  { name: "TFPHashList.AddStr", kind: "function", path: 0, line: 20 },
+  { name: "TFPHashObjectList", kind: "class", path: 0, line: 30 },
+  { name: "TFPList", kind: "class", path: 5, line: 2 },
+  { name: "TList", kind: "class", path: 5, line: 4 },
+  { name: "TList.Add", kind: "function", path: 6, line: 7 },
+  { name: "fpc_hugeptr_add_longint", kind: "function", path: 4, line: 836 },
+  { name: "fpc_AnsiStr_Concat", kind: "procedure", path: 4, line: 301 },
+  { name: "sysutils", kind: "unit", path: 3, line: 0 },
+  { name: "sysutils", kind: "unit", path: 2, line: 0 },
+  { name: "SysUtilsHelper", kind: "class", path: 6, line: 3 },
+  { name: "HashListItem", kind: "field", path: 0, line: 40 },
+  { name: "THashList", kind: "record", path: 6, line: 50 },
+];
+const TABLES = [core.tableOfPaths(PATHS), core.tableOfEntries(ENTRIES)];
+
+function ranked(query) {
+  return core.rankNames(query, TABLES, PATHS, null).rows.map((r) =>
+    r.kind === "file" ? PATHS[r.path] : `${r.name}@${PATHS[r.path]}`);
+}
+
+test("ranking: exact, prefix, word starts, substring; units and types first; shorter paths first", () => {
+  const table = [
+    ["TFPHashList.Add", ["TFPHashList.Add@packages/fcl-base/src/contnrs.pp",
+      "TFPHashList.AddStr@packages/fcl-base/src/contnrs.pp"]],
+    ["tfphashlist", ["TFPHashList@compiler/cclasses.pas", "TFPHashList@packages/fcl-base/src/contnrs.pp",
+      "TFPHashList.Add@packages/fcl-base/src/contnrs.pp", "TFPHashList.AddStr@packages/fcl-base/src/contnrs.pp"]],
+    ["fphl", ["TFPHashList@compiler/cclasses.pas", "TFPHashList@packages/fcl-base/src/contnrs.pp",
+      "TFPHashList.Add@packages/fcl-base/src/contnrs.pp", "TFPHashList.AddStr@packages/fcl-base/src/contnrs.pp",
+      "fpc_hugeptr_add_longint@rtl/inc/compproc.inc", "TFPHashObjectList@packages/fcl-base/src/contnrs.pp"]],
+    ["FPHashL", ["TFPHashList@compiler/cclasses.pas", "TFPHashList@packages/fcl-base/src/contnrs.pp",
+      "TFPHashList.Add@packages/fcl-base/src/contnrs.pp", "TFPHashList.AddStr@packages/fcl-base/src/contnrs.pp"]],
+    ["SYSUTILS", ["sysutils@rtl/unix/sysutils.pp", "sysutils@rtl/win32/sysutils.pp",
+      "SysUtilsHelper@packages/fcl-base/src/deep/more/lists.pp", "rtl/unix/sysutils.pp", "rtl/win32/sysutils.pp"]],
+    ["add", ["TFPHashList.Add@packages/fcl-base/src/contnrs.pp", "TList.Add@packages/fcl-base/src/deep/more/lists.pp",
+      "TFPHashList.AddStr@packages/fcl-base/src/contnrs.pp", "fpc_hugeptr_add_longint@rtl/inc/compproc.inc"]],
+    ["hashlist", ["HashListItem@packages/fcl-base/src/contnrs.pp", "THashList@packages/fcl-base/src/deep/more/lists.pp",
+      "TFPHashList@compiler/cclasses.pas", "TFPHashList@packages/fcl-base/src/contnrs.pp",
+      "TFPHashList.Add@packages/fcl-base/src/contnrs.pp", "TFPHashList.AddStr@packages/fcl-base/src/contnrs.pp"]],
+    ["classesh.inc", ["rtl/objpas/classes/classesh.inc"]],
+    ["rtl/objpas/classes/classesh.inc", ["rtl/objpas/classes/classesh.inc"]],
+    ["fac", ["fpc_AnsiStr_Concat@rtl/inc/compproc.inc"]],
+    ["tl", ["TList@rtl/objpas/classes/classesh.inc", "TList.Add@packages/fcl-base/src/deep/more/lists.pp",
+      "THashList@packages/fcl-base/src/deep/more/lists.pp", "TFPList@rtl/objpas/classes/classesh.inc"]],
+    ["zzz", []],
+  ];
+  for (const [query, expected] of table) {
+    assert.deepEqual(ranked(query).slice(0, expected.length), expected, query);
+  }
+  assert.deepEqual(ranked("  "), []);
+});
+
+test("word starts: each letter begins a word or continues the letter before", () => {
+  const table = [
+    ["fphl", "TFPHashList", true], ["fphashl", "TFPHashList", true], ["tfphl", "TFPHashList", true],
+    ["fac", "fpc_ansistr_concat", true], ["i64a", "Int64Array", true], ["u8s", "utf8string", true],
+    ["ash", "TFPHashList", false], ["tl", "Total", false], ["hl", "TFPHashList", true],
+    ["lh", "TFPHashList", false], ["t.a", "TList.Add", true], ["ad", "TList.Add", true],
+  ];
+  for (const [query, name, matches] of table) {
+    const found = core.wordStartMatch(query, core.lower(name), name, new Int32Array(query.length));
+    assert.equal(found >= 0, matches, `${query} in ${name}`);
+  }
+});
+
+test("at most 50 rows, each with the letters it matched", () => {
+  const many = Array.from({ length: 120 }, (_, i) => ({ name: `Item${i}`, kind: "function", path: 0, line: i + 1 }));
+  const rows = core.rankNames("item", [core.tableOfEntries(many)], PATHS, null).rows;
+  assert.equal(rows.length, 50);
+  const wordStart = core.rankNames("fphl", TABLES, PATHS, null).rows[0];
+  assert.deepEqual(wordStart.marks, [1, 2, 3, 7]);
+  const substring = core.rankNames("ashl", TABLES, PATHS, null).rows[0];
+  assert.equal(substring.name.slice(substring.marks[0], substring.marks[0] + 4).toLowerCase(), "ashl");
+});
+
+test("a longer query looks only at what the shorter one matched, and finds the same", async () => {
+  await search.start();
+  for (const [short, long] of [["t", "tfp"], ["has", "hashl"], ["s", "sysutils"]]) {
+    search.names(short);
+    const narrowed = search.names(long);
+    const fresh = core.rankNames(long, TABLES, PATHS, null);
+    search.names("");
+    const again = search.names(long);
+    assert.deepEqual(narrowed, again, long);
+    assert.ok(fresh);
+  }
+});
+
+test("the published fixture: names, hostile names as data, pages that exist", async () => {
+  await search.start();
+  const first = (q) => search.names(q)[0];
+  const hash = first("TFPHashList.Add");
+  assert.equal(hash.pathText, "packages/fcl-base/src/contnrs.pp");
+  assert.equal(hash.line, 11);
+  assert.equal(hash.href, "packages/fcl-base/src/contnrs.pp.html#L11");
+  assert.equal(first("fphl").name, "TFPHashList");
+  assert.equal(first("contnrs").kind, "unit");
+  const hostile = first("img src");
+  assert.equal(hostile.pathText, `hostile/${HOSTILE_FILE}`);
+  assert.equal(first("&begin").name, "&begin");
+  assert.equal(first("svg onload").pathText, `${HOSTILE_DIR}/x.pas`);
+  assert.equal(first("straße").pathText, "unicode/Straße.pas");
+  for (const q of ["img", "svg", "straße", "sysutils", "classesh", "TList", "&end"]) {
+    for (const row of search.names(q)) {
+      const page = decodeURIComponent(row.href.split("#")[0]);
+      assert.ok(fs.existsSync(path.join(published.site, page)), `${q}: ${row.href}`);
+    }
+  }
+});
+
+test("the published fixture: the lines of words are those grep finds", async () => {
+  const files = Object.keys(FIXTURE);
+  for (const query of ["begin", "BEGIN", "end", "TFPHashList", "begin end", "item pointer", "shortstring",
+    "img", "svg", "gr", "e", "0", "window", "nothing_here"]) {
+    const words = core.wordsOf(query);
+    const found = new Map();
+    for (const file of await search.filesWith(words)) {
+      const lines = await search.linesWith(file.path, words);
+      if (lines.length > 0) found.set(file.pathText, lines);
+    }
+    const grep = grepLines(published.tree, files, words);
+    assert.deepEqual(compareLines(query, found, grep), [], query);
+  }
+  assert.equal(core.wordsOf("TList.Add"), null);
+  assert.deepEqual(core.wordsOf(" Begin  end begin "), ["begin", "end"]);
+});
+
+test.after(() => fs.rmSync(published.dir, { recursive: true, force: true }));

@@ -1,0 +1,98 @@
+// codeglow-site's search data end to end: written with the site, listed in the manifest,
+// kept current by a run again with only the changed files rewritten, left out with
+// --no-search.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "site/site_run_support.h"
+#include "test_support.h"
+
+namespace codeglow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace site_test;
+
+constexpr std::string_view kScriptTag = "codeglow-search.js\" charset=\"utf-8\" defer></script>";
+
+std::vector<std::string> SearchFiles(const std::vector<std::string>& changed) {
+    std::vector<std::string> search;
+    std::copy_if(
+        changed.begin(), changed.end(), std::back_inserter(search),
+        [](const std::string& f) { return f.find("codeglow-search") != std::string::npos; });
+    return search;
+}
+
+TEST(SearchRun, WritesTheDataWithTheSiteAndRewritesOnlyWhatAChangeTouches) {
+    test::TempDir dir;
+    const fs::path tree = dir.path / "tree";
+    const fs::path site = dir.path / "site";
+    MakeTree(tree);
+    const test::RunResult run = RunSite({"--search", "tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    for (const char* file : {"codeglow-search.js", "codeglow-search/n0.js", "codeglow-search/n1.js",
+                             "codeglow-search/w/0.js"}) {
+        EXPECT_TRUE(fs::is_regular_file(site / file)) << file;
+    }
+    for (const char* page : {"index.html", "units.html", "units/deep/index.html", "top.pas.html"}) {
+        const std::string html = test::ReadFile(site / page);
+        const std::size_t depth = std::count(page, page + std::strlen(page), '/');
+        std::string up;
+        for (std::size_t i = 0; i < depth; ++i) {
+            up += "../";
+        }
+        EXPECT_NE(html.find("<script src=\"" + up + std::string(kScriptTag)), std::string::npos)
+            << page;
+    }
+    const std::string manifest = test::ReadFile(site / ".codeglow-site-manifest");
+    EXPECT_NE(manifest.find(" codeglow-search/n0.js\n"), std::string::npos) << manifest;
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+    const auto first = Snapshot(site);
+
+    const test::RunResult again = RunSite({"--search", "tree", "site"}, dir.path);
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_EQ(ChangedFiles(first, Snapshot(site)), std::vector<std::string>{});
+
+    // One line inserted into one source: its line lists, its declarations' part and the
+    // shard of its new word; nothing else of the search data.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Write(tree / "units/x.inc", "\nprocedure P; { see <a href=\"nowhere.html\"> }\n");
+    ASSERT_EQ(RunSite({"--search", "tree", "site"}, dir.path).exitStatus, 0);
+    const std::vector<std::string> changed = SearchFiles(ChangedFiles(first, Snapshot(site)));
+    EXPECT_GE(changed.size(), 2u);
+    EXPECT_LE(changed.size(), 3u) << ::testing::PrintToString(changed);
+    EXPECT_TRUE(std::all_of(changed.begin(), changed.end(),
+                            [&](const std::string& f) { return fs::is_regular_file(site / f); }));
+
+    // Without search: no script, no data, and the folder goes.
+    const test::RunResult plain = RunSite({"--no-search", "tree", "site"}, dir.path);
+    ASSERT_EQ(plain.exitStatus, 0) << plain.standardError;
+    EXPECT_FALSE(fs::exists(site / "codeglow-search"));
+    EXPECT_FALSE(fs::exists(site / "codeglow-search.js"));
+    EXPECT_EQ(test::ReadFile(site / "index.html").find("<script"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(site / "units/x.pas.html").find("<script"), std::string::npos);
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
+TEST(SearchRun, LeavesAFileInItsPlaceThatTheSiteDidNotWrite) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    ASSERT_EQ(RunSite({"--no-search", "tree", "site"}, dir.path).exitStatus, 0);
+    Write(dir.path / "site/codeglow-search/n0.js", "mine\n");
+    const test::RunResult run = RunSite({"--search", "tree", "site"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.standardError.find("n0.js exists and was not written by codeglow-site"),
+              std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(test::ReadFile(dir.path / "site/codeglow-search/n0.js"), "mine\n");
+}
+
+}  // namespace
+}  // namespace codeglow
