@@ -1,0 +1,272 @@
+#include "pascal/parser_core.h"
+
+namespace codeglow::pascal::parser {
+
+namespace {
+
+std::uint16_t FlagsOf(const Token& token) {
+    std::uint16_t flags = 0;
+    if ((token.flags & kTokenActive) != 0) {
+        flags |= kActive;
+    } else {
+        flags |= kInactiveCode;
+    }
+    if ((token.flags & kTokenDoubtful) != 0) {
+        flags |= kDoubtful;
+    }
+    if ((token.flags & kTokenEscaped) != 0) {
+        flags |= kEscaped;
+    }
+    return flags;
+}
+
+// A reference to token from scope, written in place.
+Reference& AddReference(Parser& ps, const Token& token, std::uint32_t scope) {
+    Reference& ref = ps.model.references.emplace_back();
+    ref.name = TextOf(ps, token);
+    ref.pos = PosOf(token);
+    ref.scope = scope;
+    ref.flags = FlagsOf(token);
+    return ref;
+}
+
+}  // namespace
+
+// The names of code that is not compiled, tokens [from, to): each as Plain, or AfterDot
+// of the name just before its dot.
+void NoteInactive(Parser& ps, std::uint32_t from, std::uint32_t to) {
+    const std::vector<Token>& tokens = ps.model.tokens;
+    std::uint32_t lastName = kNone;  // the reference of the name just before, if any
+    bool dotAfterName = false;
+    for (std::uint32_t k = from; k < to; ++k) {
+        const Token& token = tokens[k];
+        if (token.kind == TokenKind::Directive) {
+            continue;
+        }
+        if (IsNameToken(token)) {
+            Reference& ref = AddReference(ps, token, ps.scope);
+            ref.reach = dotAfterName ? Reach::AfterDot : Reach::Plain;
+            ref.base = dotAfterName ? lastName : kNone;
+            lastName = static_cast<std::uint32_t>(ps.model.references.size() - 1);
+            dotAfterName = false;
+        } else if (token.kind == TokenKind::Symbol &&
+                   token.code == static_cast<std::uint8_t>(Symbol::Dot)) {
+            dotAfterName = lastName != kNone;
+        } else {
+            lastName = kNone;
+            dotAfterName = false;
+        }
+    }
+}
+
+const Token& PeekFar(const Parser& ps, std::size_t ahead) {
+    const std::size_t index = ps.at + ahead;
+    return ps.model.tokens[index < ps.code.size() ? ps.code[index] : ps.code.back()];
+}
+
+bool Adjacent(const Token& first, const Token& second) {
+    return first.file == second.file && first.offset + first.length == second.offset;
+}
+
+std::string_view TextOf(const Parser& ps, const Token& token) {
+    return TokenText(ps.model.files, token);
+}
+
+SourcePos PosOf(const Token& token) {
+    return {token.line, token.column, token.file};
+}
+
+void Next(Parser& ps) {
+    if (ps.at >= ps.codeCount) {
+        return;
+    }
+    const std::uint32_t from = ps.code[ps.at];
+    ++ps.at;
+    const std::uint32_t to = ps.code[ps.at];
+    if (to != from + 1) {
+        NoteInactive(ps, from + 1, to);
+    }
+}
+
+bool Accept(Parser& ps, Symbol symbol) {
+    if (!IsSym(ps, symbol)) {
+        return false;
+    }
+    Next(ps);
+    return true;
+}
+
+bool Accept(Parser& ps, Word word) {
+    if (!IsWord(ps, word)) {
+        return false;
+    }
+    Next(ps);
+    return true;
+}
+
+bool IsSectionWord(const Parser& ps, std::size_t ahead) {
+    switch (WordAt(ps, ahead)) {
+        case Word::Const:
+        case Word::Type:
+        case Word::Var:
+        case Word::Threadvar:
+        case Word::Resourcestring:
+        case Word::Label:
+        case Word::Procedure:
+        case Word::Function:
+        case Word::Constructor:
+        case Word::Destructor:
+        case Word::Implementation:
+        case Word::Initialization:
+        case Word::Finalization:
+        case Word::Interface:
+        case Word::Uses:
+        case Word::Exports:
+        case Word::Begin:
+        case Word::Property:
+        case Word::Program:
+        case Word::Unit:
+            return IsReserved(WordAt(ps, ahead), Tok(ps, ahead).mode);
+        default:
+            return false;
+    }
+}
+
+void NoteRecovery(Parser& ps, std::size_t from) {
+    if (ps.at <= from) {
+        return;
+    }
+    const Token& first = ps.model.tokens[ps.code[from]];
+    ps.model.recoveries.push_back({PosOf(first), static_cast<std::uint32_t>(ps.at - from)});
+}
+
+void NoteLost(Parser& ps) {
+    ps.model.recoveries.push_back({PosOf(Tok(ps)), 0});
+}
+
+void SkipToSemicolon(Parser& ps) {
+    const std::size_t from = ps.at;
+    int nesting = 0;
+    while (!AtEnd(ps)) {
+        if (IsSym(ps, Symbol::LParen) || IsSym(ps, Symbol::LBracket)) {
+            ++nesting;
+        } else if ((IsSym(ps, Symbol::RParen) || IsSym(ps, Symbol::RBracket)) && nesting > 0) {
+            --nesting;
+        } else if (nesting == 0 && IsSym(ps, Symbol::Semicolon)) {
+            if (ps.at > from) {
+                NoteRecovery(ps, from);
+            }
+            Next(ps);
+            return;
+        } else if (nesting == 0 && (IsWord(ps, Word::End) || IsSectionWord(ps))) {
+            break;
+        }
+        Next(ps);
+    }
+    NoteRecovery(ps, from);
+}
+
+void SkipOne(Parser& ps) {
+    const std::size_t from = ps.at;
+    Next(ps);
+    NoteRecovery(ps, from);
+}
+
+std::uint32_t OpenScope(Parser& ps, ScopeKind kind, std::uint32_t owner) {
+    Scope scope;
+    scope.kind = kind;
+    scope.mode = Tok(ps).mode;
+    scope.parent = ps.scope;
+    scope.owner = owner;
+    scope.start = PosOf(Tok(ps));
+    scope.end = scope.start;
+    ps.model.scopes.push_back(scope);
+    ps.scope = static_cast<std::uint32_t>(ps.model.scopes.size() - 1);
+    return ps.scope;
+}
+
+void CloseScope(Parser& ps, std::uint32_t scope) {
+    Scope& closed = ps.model.scopes[scope];
+    if (ps.at > 0) {
+        closed.end = PosOf(ps.model.tokens[ps.code[ps.at - 1]]);
+    }
+    ps.scope = closed.parent;
+}
+
+std::uint32_t Declare(Parser& ps, DeclKind kind, std::uint32_t scope, Visibility visibility,
+                      std::uint32_t flags) {
+    const Token& token = Tok(ps);
+    Declaration& decl = ps.model.declarations.emplace_back();
+    decl.name = TextOf(ps, token);
+    decl.pos = PosOf(token);
+    decl.kind = kind;
+    decl.visibility = visibility;
+    decl.flags = flags | (ps.inInterface ? kInterfacePart : 0u) |
+                 ((token.flags & kTokenEscaped) != 0 ? kEscapedName : 0u);
+    decl.scope = scope;
+    const auto index = static_cast<std::uint32_t>(ps.model.declarations.size() - 1);
+    Reference& ref = AddReference(ps, token, scope);
+    ref.reach = Reach::Declaring;
+    ref.declaration = index;
+    ps.lastDeclaring = static_cast<std::uint32_t>(ps.model.references.size() - 1);
+    Next(ps);
+    return index;
+}
+
+std::uint32_t DeclareImplicit(Parser& ps, std::string_view name, DeclKind kind, std::uint32_t scope,
+                              std::uint32_t flags) {
+    Declaration& decl = ps.model.declarations.emplace_back();
+    decl.name = name;
+    decl.pos = PosOf(Tok(ps));
+    decl.kind = kind;
+    decl.flags = flags | kImplicit;
+    decl.scope = scope;
+    return static_cast<std::uint32_t>(ps.model.declarations.size() - 1);
+}
+
+std::uint32_t Refer(Parser& ps, Reach reach, std::uint32_t base, RefContext context) {
+    Reference& ref = AddReference(ps, Tok(ps), ps.scope);
+    ref.base = base;
+    ref.reach = reach;
+    ref.context = context;
+    const auto index = static_cast<std::uint32_t>(ps.model.references.size() - 1);
+    Next(ps);  // may note names of code that is not compiled after it
+    return index;
+}
+
+std::uint32_t AddType(Parser& ps, TypeForm form) {
+    TypeExpr type;
+    type.form = form;
+    ps.model.types.push_back(type);
+    return static_cast<std::uint32_t>(ps.model.types.size() - 1);
+}
+
+std::uint32_t AddSignature(Parser& ps, RoutineKind kind) {
+    Signature signature;
+    signature.kind = kind;
+    signature.firstParameter = static_cast<std::uint32_t>(ps.model.lists.size());
+    ps.model.signatures.push_back(signature);
+    return static_cast<std::uint32_t>(ps.model.signatures.size() - 1);
+}
+
+void AddPostfix(Parser& ps, std::uint32_t reference, PostfixOp op) {
+    Reference& ref = ps.model.references[reference];
+    for (unsigned i = 0; i < 8; ++i) {
+        if (PostfixAt(ref.postfix, i) == kPostfixEnd) {
+            ref.postfix = static_cast<std::uint16_t>(ref.postfix | (op << (2 * i)));
+            return;
+        }
+    }
+    ref.flags |= kPostfixOverflow;
+}
+
+std::uint32_t FlushList(Parser& ps, std::size_t from) {
+    const auto start = static_cast<std::uint32_t>(ps.model.lists.size());
+    ps.model.lists.insert(ps.model.lists.end(),
+                          ps.listStack.begin() + static_cast<std::ptrdiff_t>(from),
+                          ps.listStack.end());
+    ps.listStack.resize(from);
+    return start;
+}
+
+}  // namespace codeglow::pascal::parser

@@ -1,0 +1,788 @@
+#include "pascal/pascal_lexer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "codeglow/ascii_case.h"
+#include "highlight/keywords.h"
+#include "highlight/scan_rules.h"
+
+namespace codeglow::pascal {
+
+namespace {
+
+// What a byte starts in code.
+enum ByteClass : std::uint8_t {
+    kBlank,
+    kLineEnd,
+    kNameStart,
+    kDigit,
+    kQuote,
+    kHash,
+    kDollar,
+    kPercent,
+    kAmpersand,
+    kBraceOpen,
+    kParenOpen,
+    kSlash,
+    kColon,
+    kDot,
+    kLess,
+    kGreater,
+    kStar,
+    kPlus,
+    kMinus,
+    kAt,
+    kSemicolon,
+    kSingle,  // a symbol of one byte that never pairs: , = ) [ ] ^
+    kOther,
+};
+
+constexpr std::array<ByteClass, 256> kClasses = [] {
+    std::array<ByteClass, 256> classes{};
+    for (auto& c : classes) {
+        c = kOther;
+    }
+    for (int c = 0; c < 0x20; ++c) {
+        classes[static_cast<std::size_t>(c)] = kBlank;
+    }
+    classes[' '] = kBlank;
+    classes['\r'] = kLineEnd;
+    classes['\n'] = kLineEnd;
+    for (int c = 'a'; c <= 'z'; ++c) {
+        classes[static_cast<std::size_t>(c)] = kNameStart;
+        classes[static_cast<std::size_t>(c - 'a' + 'A')] = kNameStart;
+    }
+    classes['_'] = kNameStart;
+    for (int c = 0x80; c < 0x100; ++c) {
+        classes[static_cast<std::size_t>(c)] = kNameStart;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+        classes[static_cast<std::size_t>(c)] = kDigit;
+    }
+    classes['\''] = kQuote;
+    classes['#'] = kHash;
+    classes['$'] = kDollar;
+    classes['%'] = kPercent;
+    classes['&'] = kAmpersand;
+    classes['{'] = kBraceOpen;
+    classes['('] = kParenOpen;
+    classes['/'] = kSlash;
+    classes[':'] = kColon;
+    classes['.'] = kDot;
+    classes['<'] = kLess;
+    classes['>'] = kGreater;
+    classes['*'] = kStar;
+    classes['+'] = kPlus;
+    classes['-'] = kMinus;
+    classes['@'] = kAt;
+    classes[';'] = kSemicolon;
+    for (char c : {',', '=', ')', '[', ']', '^'}) {
+        classes[static_cast<unsigned char>(c)] = kSingle;
+    }
+    return classes;
+}();
+
+constexpr std::array<bool, 256> kNameByte = [] {
+    std::array<bool, 256> name{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        name[c] = kClasses[c] == kNameStart || kClasses[c] == kDigit;
+    }
+    return name;
+}();
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when text is lower (lower case), a-z compared without regard to case.
+bool SameLetters(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (LowerAsciiChar(text[k]) != lower[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text a scan reads: up to a Ctrl-Z, which ends it, and at most what 32-bit offsets
+// reach.
+std::string_view ReadableText(std::string_view text) {
+    if (const void* ctrlZ = std::memchr(text.data(), '\x1a', text.size())) {
+        text =
+            text.substr(0, static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - text.data()));
+    }
+    return text.substr(0, std::min<std::size_t>(text.size(), 0xfffffff0u));
+}
+
+// text without the blanks around it.
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Where a scan starts: after a UTF-8 byte order mark.
+std::size_t ScanStart(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+// The bytes that end a highlighter word: the delimiters and the line ends (the scan sees
+// lines).
+constexpr std::array<bool, 256> kEndsWord = [] {
+    std::array<bool, 256> ends = scan_rules::kIsDelimiter;
+    ends['\n'] = true;
+    ends['\r'] = true;
+    return ends;
+}();
+
+bool EndsHighlighterWord(char c) {
+    return kEndsWord[static_cast<unsigned char>(c)];
+}
+
+// The scan of one file. The highlighter's flags that matter here are kept as it keeps
+// them: inside asm, inside a property declaration; comments and strings are passed over
+// whole, so the scan never stands inside one between tokens.
+struct Lexer {
+    std::string_view text;
+    std::uint16_t file = 0;
+    int depth = 0;
+    ConditionalState& conditions;
+    const LexOptions& options;
+    std::vector<Token>& tokens;
+    std::vector<SourceFile>& files;
+
+    std::size_t i = 0;
+    std::uint32_t line = 1;
+    std::size_t lineStart = 0;
+    bool inAsm = false;
+    bool inProperty = false;
+    bool scopedEnums = false;
+    std::uint8_t flags = kTokenActive;
+    CompilerMode mode = CompilerMode::Fpc;
+    // The first bytes and lengths of the defines that carry a value: a name that matches
+    // neither is no macro, without looking it up.
+    std::uint64_t macroFirsts = 0;
+    std::uint64_t macroLengths = 0;
+    // The highlighter word the scan is in: it starts at wordStart (npos: not yet known),
+    // and once a name in it needed it, ends at wordEnd with wordKind.
+    std::size_t wordStart = std::string_view::npos;
+    std::size_t wordEnd = 0;
+    WordKind wordKind = WordKind::kOther;
+};
+
+std::uint64_t FirstBit(char c) {
+    return std::uint64_t{1} << (static_cast<unsigned char>(LowerAsciiChar(c)) & 63u);
+}
+
+std::uint64_t LengthBit(std::size_t length) {
+    return std::uint64_t{1} << (length < 63 ? length : 63);
+}
+
+void TakeConditions(Lexer& lx) {
+    lx.flags = static_cast<std::uint8_t>((IsActive(lx.conditions) ? kTokenActive : 0) |
+                                         (IsDoubtful(lx.conditions) ? kTokenDoubtful : 0) |
+                                         (lx.scopedEnums ? kTokenScopedEnums : 0));
+    lx.mode = lx.conditions.mode;
+    lx.macroFirsts = 0;
+    lx.macroLengths = 0;
+    for (const ConditionalState::Value& macro : lx.conditions.values) {
+        if (!macro.name.empty()) {
+            lx.macroFirsts |= FirstBit(macro.name[0]);
+            lx.macroLengths |= LengthBit(macro.name.size());
+        }
+    }
+}
+
+bool MayBeMacro(const Lexer& lx, std::string_view name) {
+    return (lx.macroFirsts & FirstBit(name[0])) != 0 &&
+           (lx.macroLengths & LengthBit(name.size())) != 0;
+}
+
+// Appends a token, its fields written in place (a Token built aside and copied in makes
+// the copy wait on the small stores that built it).
+Token& AddToken(Lexer& lx, std::size_t start, std::size_t length, TokenKind kind,
+                std::uint32_t line, std::size_t lineStart) {
+    Token& token = lx.tokens.emplace_back();
+    token.offset = static_cast<std::uint32_t>(start);
+    token.length = static_cast<std::uint32_t>(length);
+    token.line = line;
+    token.column = static_cast<std::uint32_t>(start - lineStart);
+    token.file = lx.file;
+    token.kind = kind;
+    token.flags = lx.flags;
+    token.mode = lx.mode;
+    return token;
+}
+
+inline void Emit(Lexer& lx, std::size_t start, std::size_t length, TokenKind kind,
+                 std::uint8_t code, std::uint8_t extraFlags = 0) {
+    Token& token = AddToken(lx, start, length, kind, lx.line, lx.lineStart);
+    token.code = code;
+    token.flags = static_cast<std::uint8_t>(token.flags | extraFlags);
+}
+
+// Passes a line end at i (CR LF counts once).
+void PassLineEnd(Lexer& lx) {
+    if (lx.text[lx.i] == '\r' && lx.i + 1 < lx.text.size() && lx.text[lx.i + 1] == '\n') {
+        ++lx.i;
+    }
+    ++lx.i;
+    ++lx.line;
+    lx.lineStart = lx.i;
+}
+
+// Moves i to the next byte of stop (a 256-entry table) at or after i, passing line ends;
+// returns false at the end of the text.
+template <class Stop>
+bool SeekInComment(Lexer& lx, Stop isStop) {
+    const std::string_view text = lx.text;
+    while (lx.i < text.size()) {
+        const char c = text[lx.i];
+        if (c == '\n' || c == '\r') {
+            PassLineEnd(lx);
+            continue;
+        }
+        if (isStop(c)) {
+            return true;
+        }
+        ++lx.i;
+    }
+    return false;
+}
+
+void LexFile(Lexer& lx);
+
+void FollowInclude(Lexer& lx, std::string_view name, std::uint32_t line) {
+    const LexOptions& options = lx.options;
+    if (options.readInclude == nullptr || lx.depth >= options.maxIncludeDepth ||
+        lx.files.size() >= options.maxFiles || lx.files.size() >= 0xffff) {
+        return;
+    }
+    const IncludeText included = options.readInclude(options.includeContext, name, lx.file);
+    if (!included.found) {
+        return;
+    }
+    const std::string_view text = ReadableText(included.text);
+    lx.files.push_back({name, text, lx.file, line});
+    Lexer inner{.text = text,
+                .file = static_cast<std::uint16_t>(lx.files.size() - 1),
+                .depth = lx.depth + 1,
+                .conditions = lx.conditions,
+                .options = lx.options,
+                .tokens = lx.tokens,
+                .files = lx.files};
+    inner.i = ScanStart(text);
+    inner.inAsm = lx.inAsm;
+    inner.scopedEnums = lx.scopedEnums;
+    LexFile(inner);
+    lx.scopedEnums = inner.scopedEnums;
+    TakeConditions(lx);
+}
+
+// {$scopedenums on|off} (or +/-), any case.
+void FollowScopedEnums(Lexer& lx, std::string_view directive) {
+    constexpr std::string_view kName = "scopedenums";
+    if (directive.size() <= kName.size()) {
+        return;
+    }
+    for (std::size_t k = 0; k < kName.size(); ++k) {
+        if (LowerAsciiChar(directive[k]) != kName[k]) {
+            return;
+        }
+    }
+    std::size_t k = kName.size();
+    while (k < directive.size() && directive[k] == ' ') {
+        ++k;
+    }
+    const std::string_view value = directive.substr(k);
+    if (value.starts_with("+") || (value.size() >= 2 && LowerAsciiChar(value[1]) == 'n')) {
+        lx.scopedEnums = true;
+    } else if (value.starts_with("-") || (value.size() >= 2 && LowerAsciiChar(value[1]) == 'f')) {
+        lx.scopedEnums = false;
+    }
+}
+
+void TakeDirective(Lexer& lx, std::uint32_t line, std::size_t column, std::size_t textStart,
+                   std::size_t textEnd) {
+    const std::string_view directive = lx.text.substr(textStart, textEnd - textStart);
+    Token& token = AddToken(lx, textStart, textEnd - textStart, TokenKind::Directive, line, 0);
+    token.column = static_cast<std::uint32_t>(column);
+    const bool active = IsActive(lx.conditions);
+    if (active) {
+        const std::string_view name = IncludeName(directive);
+        if (!name.empty()) {
+            FollowInclude(lx, name, line);
+        }
+        FollowScopedEnums(lx, directive);
+    }
+    ApplyDirective(lx.conditions, directive);
+    TakeConditions(lx);
+}
+
+// A "{" comment opening at i: up to its first "}", or the end of the text.
+void PassBraceComment(Lexer& lx) {
+    const std::size_t open = lx.i;
+    const std::uint32_t line = lx.line;
+    const std::size_t column = open - lx.lineStart;
+    ++lx.i;
+    const bool directive = lx.i < lx.text.size() && lx.text[lx.i] == '$';
+    const bool closed = SeekInComment(lx, [](char c) { return c == '}'; });
+    const std::size_t close = lx.i;
+    if (closed) {
+        ++lx.i;
+    }
+    if (directive) {
+        TakeDirective(lx, line, column, open + 2, close);
+    }
+}
+
+// A "(*" comment opening at i: up to a ")" that follows a "*" on the same line (so "(*)"
+// is a whole comment, and a "*" at a line's end and ")" at the next line's start are not
+// a close), or the end of the text.
+void PassParenComment(Lexer& lx) {
+    const std::size_t open = lx.i;
+    const std::uint32_t line = lx.line;
+    const std::size_t column = open - lx.lineStart;
+    lx.i += 2;
+    const bool directive = lx.i < lx.text.size() && lx.text[lx.i] == '$';
+    std::size_t close = lx.text.size();
+    while (SeekInComment(lx, [](char c) { return c == ')'; })) {
+        if (lx.i > lx.lineStart && lx.text[lx.i - 1] == '*') {
+            close = lx.i - 1;
+            ++lx.i;
+            break;
+        }
+        ++lx.i;
+    }
+    if (directive) {
+        TakeDirective(lx, line, column, open + 3, close < open + 3 ? open + 3 : close);
+    }
+}
+
+void PassLineComment(Lexer& lx) {
+    while (lx.i < lx.text.size() && lx.text[lx.i] != '\n' && lx.text[lx.i] != '\r') {
+        ++lx.i;
+    }
+}
+
+// A string from the quote at i: up to its closing quote, taking '' pairs (and strings
+// that follow with no gap) in; as the highlighter does, a string left open goes on over
+// the line ends.
+void LexString(Lexer& lx, bool emit) {
+    const std::size_t start = lx.i;
+    const std::uint32_t line = lx.line;
+    const std::size_t lineStart = lx.lineStart;
+    do {
+        ++lx.i;
+        if (!SeekInComment(lx, [](char c) { return c == '\''; })) {
+            break;
+        }
+        ++lx.i;
+    } while (lx.i < lx.text.size() && lx.text[lx.i] == '\'');
+    if (emit) {
+        AddToken(lx, start, lx.i - start, TokenKind::String, line, lineStart);
+    }
+}
+
+// The end and kind of the highlighter word that starts at start, whose bytes up to from
+// are known to belong to it.
+void MeasureHighlighterWord(Lexer& lx, std::size_t start, std::size_t from) {
+    std::size_t end = from;
+    while (end < lx.text.size() && !EndsHighlighterWord(lx.text[end])) {
+        ++end;
+    }
+    lx.wordStart = std::string_view::npos;
+    lx.wordEnd = end;
+    lx.wordKind = WordKindOf(lx.text.substr(start, end - start), lx.text.size() - start);
+    if (lx.wordKind == WordKind::kProperty) {
+        lx.inProperty = true;
+    }
+}
+
+bool Bold(const Lexer& lx) {
+    switch (lx.wordKind) {
+        case WordKind::kOther:
+            return false;
+        case WordKind::kPropertyDirective:
+            return lx.inProperty;
+        default:
+            return true;
+    }
+}
+
+// Inside an asm block: nothing is a token up to the highlighter word "end", which is; the
+// comments and strings in it are what they are in code, directives too.
+void PassAsmBody(Lexer& lx) {
+    const std::string_view text = lx.text;
+    while (lx.i < text.size()) {
+        const char c = text[lx.i];
+        if (c == '\n' || c == '\r') {
+            PassLineEnd(lx);
+        } else if (c == '{') {
+            PassBraceComment(lx);
+        } else if (scan_rules::PairAt(text, lx.i, '(', '*')) {
+            PassParenComment(lx);
+        } else if (scan_rules::PairAt(text, lx.i, '/', '/')) {
+            PassLineComment(lx);
+        } else if (c == '\'') {
+            LexString(lx, false);
+        } else if (c == ';') {
+            lx.inProperty = false;
+            ++lx.i;
+        } else if (scan_rules::kIsDelimiter[static_cast<unsigned char>(c)]) {
+            ++lx.i;
+        } else {
+            const std::size_t start = lx.i;
+            MeasureHighlighterWord(lx, start, start);
+            lx.i = lx.wordEnd;
+            if (lx.wordKind == WordKind::kEnd) {
+                Emit(lx, start, 3, TokenKind::Keyword, static_cast<std::uint8_t>(Word::End));
+                lx.inAsm = false;
+                return;
+            }
+        }
+    }
+}
+
+void LexName(Lexer& lx, std::size_t start, bool escaped) {
+    const std::string_view text = lx.text;
+    std::size_t end = start;
+    while (end < text.size() && kNameByte[static_cast<unsigned char>(text[end])]) {
+        ++end;
+    }
+    const std::string_view name = text.substr(start, end - start);
+    Word word = escaped ? Word::None : LookupWord(name);
+    // Every keyword of the highlighter is a known word, so a highlighter word holding only
+    // other names is none: it is measured only when a known word is in it.
+    if (word != Word::None && lx.wordStart != std::string_view::npos) {
+        MeasureHighlighterWord(lx, lx.wordStart, end);
+    }
+    std::uint8_t extra = escaped ? kTokenEscaped : 0;
+    if (!escaped && MayBeMacro(lx, name)) {
+        const std::string_view value = Trimmed(MacroValue(lx.conditions, name));
+        if (!value.empty()) {
+            extra |= kTokenMacro;
+            word = LookupWord(value);
+        }
+    }
+    const bool bold = !escaped && start < lx.wordEnd && Bold(lx);
+    Emit(lx, start, end - start, bold ? TokenKind::Keyword : TokenKind::Identifier,
+         static_cast<std::uint8_t>(word), extra);
+    lx.i = end;
+    if (!escaped && end == lx.wordEnd && lx.wordKind == WordKind::kAsm) {
+        lx.inAsm = true;
+        PassAsmBody(lx);
+    }
+}
+
+void LexNumber(Lexer& lx) {
+    const std::string_view text = lx.text;
+    const std::size_t start = lx.i;
+    std::size_t end = start;
+    while (end < text.size() && IsDigit(text[end])) {
+        ++end;
+    }
+    if (end + 1 < text.size() && text[end] == '.' && IsDigit(text[end + 1])) {
+        end += 2;
+        while (end < text.size() && IsDigit(text[end])) {
+            ++end;
+        }
+    }
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        std::size_t exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
+            ++exponent;
+        }
+        if (exponent < text.size() && IsDigit(text[exponent])) {
+            end = exponent;
+            while (end < text.size() && IsDigit(text[end])) {
+                ++end;
+            }
+        }
+    }
+    Emit(lx, start, end - start, TokenKind::Number, 0);
+    lx.i = end;
+}
+
+// A number written with a base prefix ($ % &), a character code (#), or the prefix alone.
+template <class DigitTest>
+void LexPrefixed(Lexer& lx, TokenKind kind, DigitTest isDigit) {
+    const std::string_view text = lx.text;
+    const std::size_t start = lx.i;
+    std::size_t end = start + 1;
+    while (end < text.size() && isDigit(text[end])) {
+        ++end;
+    }
+    if (end == start + 1) {
+        Emit(lx, start, 1, TokenKind::Symbol, static_cast<std::uint8_t>(Symbol::Other));
+    } else {
+        Emit(lx, start, end - start, kind, 0);
+    }
+    lx.i = end;
+}
+
+void LexCharCode(Lexer& lx) {
+    const std::string_view text = lx.text;
+    if (lx.i + 1 < text.size() && text[lx.i + 1] == '$') {
+        const std::size_t start = lx.i;
+        std::size_t end = start + 2;
+        while (end < text.size() && IsHexDigit(text[end])) {
+            ++end;
+        }
+        Emit(lx, start, end - start, TokenKind::String, 0);
+        lx.i = end;
+        return;
+    }
+    LexPrefixed(lx, TokenKind::String, IsDigit);
+}
+
+void EmitSymbol(Lexer& lx, Symbol symbol, std::size_t length) {
+    Emit(lx, lx.i, length, TokenKind::Symbol, static_cast<std::uint8_t>(symbol));
+    lx.i += length;
+}
+
+Symbol SingleSymbol(char c) {
+    switch (c) {
+        case ',':
+            return Symbol::Comma;
+        case '=':
+            return Symbol::Equal;
+        case ')':
+            return Symbol::RParen;
+        case '[':
+            return Symbol::LBracket;
+        case ']':
+            return Symbol::RBracket;
+        default:
+            return Symbol::Caret;
+    }
+}
+
+// A symbol at i, given its first byte's class, and whether the next byte pairs with it.
+void LexSymbol(Lexer& lx, ByteClass cls) {
+    const std::string_view text = lx.text;
+    const char next = lx.i + 1 < text.size() ? text[lx.i + 1] : '\0';
+    switch (cls) {
+        case kColon:
+            return next == '=' ? EmitSymbol(lx, Symbol::Assign, 2)
+                               : EmitSymbol(lx, Symbol::Colon, 1);
+        case kDot:
+            if (next == '.') {
+                if (lx.i + 2 < text.size() && text[lx.i + 2] == '.') {
+                    EmitSymbol(lx, Symbol::DotDot, 2);  // C's "...": no ".)" after it
+                    return EmitSymbol(lx, Symbol::Dot, 1);
+                }
+                return EmitSymbol(lx, Symbol::DotDot, 2);
+            }
+            return next == ')' ? EmitSymbol(lx, Symbol::RBracket, 2)
+                               : EmitSymbol(lx, Symbol::Dot, 1);
+        case kLess:
+            if (next == '=') {
+                return EmitSymbol(lx, Symbol::LessEqual, 2);
+            }
+            if (next == '>') {
+                return EmitSymbol(lx, Symbol::NotEqual, 2);
+            }
+            return next == '<' ? EmitSymbol(lx, Symbol::ShiftLeft, 2)
+                               : EmitSymbol(lx, Symbol::Less, 1);
+        case kGreater:
+            return next == '<' ? EmitSymbol(lx, Symbol::SymmetricDifference, 2)
+                               : EmitSymbol(lx, Symbol::Greater, 1);
+        case kStar:
+            if (next == '*') {
+                return EmitSymbol(lx, Symbol::Power, 2);
+            }
+            return next == '=' ? EmitSymbol(lx, Symbol::StarAssign, 2)
+                               : EmitSymbol(lx, Symbol::Star, 1);
+        case kPlus:
+            return next == '=' ? EmitSymbol(lx, Symbol::PlusAssign, 2)
+                               : EmitSymbol(lx, Symbol::Plus, 1);
+        case kMinus:
+            return next == '=' ? EmitSymbol(lx, Symbol::MinusAssign, 2)
+                               : EmitSymbol(lx, Symbol::Minus, 1);
+        case kSlash:
+            return next == '=' ? EmitSymbol(lx, Symbol::SlashAssign, 2)
+                               : EmitSymbol(lx, Symbol::Slash, 1);
+        case kAt:
+            return next == '@' ? EmitSymbol(lx, Symbol::AtAt, 2) : EmitSymbol(lx, Symbol::At, 1);
+        case kParenOpen:
+            if (next == '.') {
+                // The "." starts a highlighter word, as a delimiter is before it.
+                EmitSymbol(lx, Symbol::LBracket, 2);
+                lx.wordStart = lx.i - 1;
+                return;
+            }
+            return EmitSymbol(lx, Symbol::LParen, 1);
+        case kSemicolon:
+            lx.inProperty = false;
+            return EmitSymbol(lx, Symbol::Semicolon, 1);
+        case kSingle:
+            return EmitSymbol(lx, SingleSymbol(text[lx.i]), 1);
+        default:
+            return EmitSymbol(lx, Symbol::Other, 1);
+    }
+}
+
+void LexFile(Lexer& lx) {
+    const std::string_view text = lx.text;
+    TakeConditions(lx);
+    if (lx.inAsm) {
+        PassAsmBody(lx);
+    }
+    while (lx.i < text.size()) {
+        const char c = text[lx.i];
+        const ByteClass cls = kClasses[static_cast<unsigned char>(c)];
+        if (EndsHighlighterWord(c)) {
+            lx.wordStart = std::string_view::npos;
+            if (c == ' ') {
+                std::size_t k = lx.i + 1;
+                while (k < text.size() && text[k] == ' ') {
+                    ++k;
+                }
+                lx.i = k;
+                continue;
+            }
+            if (cls == kLineEnd) {
+                PassLineEnd(lx);
+                continue;
+            }
+        } else if (lx.i >= lx.wordEnd && lx.wordStart == std::string_view::npos) {
+            lx.wordStart = lx.i;  // measured when a name in it needs it
+        }
+        switch (cls) {
+            case kBlank:
+                ++lx.i;
+                break;
+            case kNameStart:
+                LexName(lx, lx.i, false);
+                break;
+            case kDigit:
+                LexNumber(lx);
+                break;
+            case kQuote:
+                LexString(lx, true);
+                break;
+            case kHash:
+                LexCharCode(lx);
+                break;
+            case kDollar:
+                LexPrefixed(lx, TokenKind::Number, IsHexDigit);
+                break;
+            case kPercent:
+                LexPrefixed(lx, TokenKind::Number, [](char d) { return d == '0' || d == '1'; });
+                break;
+            case kAmpersand:
+                if (lx.i + 1 < text.size() &&
+                    kClasses[static_cast<unsigned char>(text[lx.i + 1])] == kNameStart) {
+                    LexName(lx, lx.i + 1, true);
+                } else {
+                    LexPrefixed(lx, TokenKind::Number, [](char d) { return d >= '0' && d <= '7'; });
+                }
+                break;
+            case kBraceOpen:
+                PassBraceComment(lx);
+                break;
+            case kParenOpen:
+                if (scan_rules::PairAt(text, lx.i, '(', '*')) {
+                    PassParenComment(lx);
+                } else {
+                    LexSymbol(lx, cls);
+                }
+                break;
+            case kSlash:
+                if (scan_rules::PairAt(text, lx.i, '/', '/')) {
+                    PassLineComment(lx);
+                } else {
+                    LexSymbol(lx, cls);
+                }
+                break;
+            default:
+                LexSymbol(lx, cls);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+std::string_view IncludeName(std::string_view directive) {
+    std::size_t i = 0;
+    while (i < directive.size() && ((directive[i] >= 'a' && directive[i] <= 'z') ||
+                                    (directive[i] >= 'A' && directive[i] <= 'Z'))) {
+        ++i;
+    }
+    const bool include = (i == 1 && LowerAsciiChar(directive[0]) == 'i') ||
+                         (i == 7 && SameLetters(directive.substr(0, i), "include"));
+    if (!include || i >= directive.size() || (directive[i] != ' ' && directive[i] != '\t')) {
+        return {};
+    }
+    while (i < directive.size() && (directive[i] == ' ' || directive[i] == '\t')) {
+        ++i;
+    }
+    std::string_view name;
+    if (i < directive.size() && directive[i] == '\'') {
+        const std::size_t close = directive.find('\'', i + 1);
+        if (close == std::string_view::npos) {
+            return {};
+        }
+        name = directive.substr(i + 1, close - i - 1);
+    } else {
+        std::size_t end = i;
+        while (end < directive.size() && directive[end] != ' ' && directive[end] != '\t') {
+            ++end;
+        }
+        name = directive.substr(i, end - i);
+    }
+    return name.empty() || name[0] == '%' ? std::string_view() : name;
+}
+
+std::string_view TokenText(const std::vector<SourceFile>& files, const Token& token) {
+    if (token.file >= files.size()) {
+        return {};
+    }
+    const std::string_view text = files[token.file].text;
+    if (token.offset > text.size()) {
+        return {};
+    }
+    return text.substr(token.offset, token.length);
+}
+
+void LexSource(std::string_view text, ConditionalState& conditions, const LexOptions& options,
+               std::vector<Token>& tokens, std::vector<SourceFile>& files) {
+    tokens.clear();
+    files.clear();
+    text = ReadableText(text);
+    tokens.reserve(text.size() / 3 + 16);
+    files.push_back({options.mainName, text, 0xffff, 0});
+    Lexer lx{.text = text,
+             .file = 0,
+             .depth = 0,
+             .conditions = conditions,
+             .options = options,
+             .tokens = tokens,
+             .files = files};
+    lx.i = ScanStart(text);
+    LexFile(lx);
+    Token end;
+    end.offset = static_cast<std::uint32_t>(text.size());
+    end.line = lx.line;
+    end.column = static_cast<std::uint32_t>(text.size() - lx.lineStart);
+    end.kind = TokenKind::End;
+    end.flags = kTokenActive;
+    tokens.push_back(end);
+}
+
+}  // namespace codeglow::pascal

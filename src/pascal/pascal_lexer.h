@@ -1,0 +1,129 @@
+#pragma once
+
+// The tokens of a Pascal source as the highlighter sees it: comments, strings and the
+// bodies of asm blocks are exactly what the colours say they are (its scan rules decide
+// where each starts and ends), so a name found here is never one the page shows inside a
+// comment or string.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "pascal/conditionals.h"
+#include "pascal/pascal_words.h"
+
+namespace codeglow::pascal {
+
+enum class TokenKind : std::uint8_t {
+    Identifier,  ///< a word the highlighter leaves plain; code says which known Word it is
+    Keyword,     ///< a word the highlighter bolds there (code says which Word)
+    Number,      ///< 12, 1.5e3, $FF, %101, &17
+    String,      ///< a quoted literal, '' pairs inside it; or a character code #13, #$0D
+    Symbol,      ///< code says which Symbol
+    Directive,   ///< a {$...} or (*$...*) comment: the text between "$" and the close
+    End,         ///< after the last token
+};
+
+enum class Symbol : std::uint8_t {
+    Other,  ///< a byte that starts no Pascal token
+    Dot,
+    DotDot,
+    Comma,
+    Semicolon,
+    Colon,
+    Assign,  ///< :=
+    Equal,
+    NotEqual,  ///< <>
+    Less,
+    LessEqual,
+    Greater,  ///< also the first half of >= and >>, which stay two tokens for generics
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Power,                ///< **
+    ShiftLeft,            ///< <<
+    SymmetricDifference,  ///< ><
+    PlusAssign,
+    MinusAssign,
+    StarAssign,
+    SlashAssign,
+    LParen,
+    RParen,
+    LBracket,  ///< [ or (.
+    RBracket,  ///< ] or .)
+    Caret,
+    At,
+    AtAt,
+};
+
+/// Token::flags.
+enum TokenFlag : std::uint8_t {
+    kTokenActive = 1u << 0,       ///< compiled, as the conditions stand there
+    kTokenDoubtful = 1u << 1,     ///< compiled only because a condition could not be evaluated
+    kTokenEscaped = 1u << 2,      ///< an identifier written with & before it
+    kTokenScopedEnums = 1u << 3,  ///< {$scopedenums on} is in force
+    /// A name defined as a macro with a value ({$define extdecl:=cdecl}); when the value
+    /// is one word, code is that word's.
+    kTokenMacro = 1u << 4,
+};
+
+struct Token {
+    std::uint32_t offset = 0;  ///< in its file's text; after the & of an escaped name
+    std::uint32_t length = 0;
+    std::uint32_t line = 0;    ///< 1-based; for a directive, where its comment opens
+    std::uint32_t column = 0;  ///< 0-based byte column
+    std::uint16_t file = 0;    ///< the SourceFile it comes from
+    TokenKind kind = TokenKind::End;
+    std::uint8_t code = 0;  ///< a Word (Identifier, Keyword) or a Symbol
+    std::uint8_t flags = 0;
+    CompilerMode mode = CompilerMode::Fpc;  ///< the mode in force
+};
+
+/// One text the tokens come from: the main source (file 0) or an included file.
+struct SourceFile {
+    std::string_view name{};  ///< as the include directive wrote it; empty for the source
+    std::string_view text{};
+    std::uint16_t includedFrom = 0xffff;  ///< the file of the directive; 0xffff for file 0
+    std::uint32_t line = 0;               ///< the directive's line in that file
+};
+
+/// What an include reader gives back: found is false when there is no such file.
+struct IncludeText {
+    bool found = false;
+    std::string_view text{};  ///< must stay valid while the tokens and models are used
+};
+
+/// Reads the file an active {$I name} or {$INCLUDE name} names, with the name as written
+/// (quotes removed) and the file holding the directive. A plain function and its context,
+/// so the lexer itself does no I/O.
+using IncludeReader = IncludeText (*)(void* context, std::string_view name, std::uint16_t fromFile);
+
+struct LexOptions {
+    IncludeReader readInclude = nullptr;  ///< null: include directives are only tokens
+    void* includeContext = nullptr;
+    int maxIncludeDepth = 16;     ///< deeper includes (and cycles) are not followed
+    std::size_t maxFiles = 4096;  ///< files beyond this are not read
+    std::string_view mainName{};  ///< the name SourceFile 0 carries
+};
+
+/// Lexes text into tokens (cleared first), ending with one End token; files receives
+/// the source as file 0 and every file read for an include directive, whose tokens take
+/// the directive's place. Each directive goes to ApplyDirective on conditions, which ends
+/// as the source leaves it, and every token carries IsActive and IsDoubtful as they stood
+/// at it. A Ctrl-Z ends a text, a UTF-8 byte order mark at its start is passed over. Every
+/// file is scanned from a fresh highlighter state, as its own page is, except that a file
+/// included inside an asm block starts inside it.
+void LexSource(std::string_view text, ConditionalState& conditions, const LexOptions& options,
+               std::vector<Token>& tokens, std::vector<SourceFile>& files);
+
+/// The token's text: its bytes in its file.
+std::string_view TokenText(const std::vector<SourceFile>& files, const Token& token);
+
+/// The file name an include directive's text names ("I foo.inc", "include 'a b.inc'"),
+/// by the rule the site's link finder follows; empty for any other directive, the
+/// switches {$I+} and {$I-} and {$I %DATE%} and its kind included.
+std::string_view IncludeName(std::string_view directive);
+
+}  // namespace codeglow::pascal

@@ -1,0 +1,57 @@
+// libFuzzer target: parses its input as a Pascal source, in a mode its first byte chooses,
+// every include directive reading a piece of the input again (so includes nest, and cycle
+// up to the depth limit), and aborts when the model does not hold together, or when the
+// lexer and the highlighter's scan disagree on the input.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "pascal/declaration_parser.h"
+#include "pascal/model_check.h"
+#include "pascal/scan_agreement.h"
+
+namespace {
+
+using namespace codeglow::pascal;
+
+// An include file: the input from an offset its name chooses.
+IncludeText PieceOfInput(void* context, std::string_view name, std::uint16_t) {
+    const std::string_view input = *static_cast<const std::string_view*>(context);
+    if (name.empty() || input.empty()) {
+        return {};
+    }
+    const std::size_t from = static_cast<unsigned char>(name[0]) * 7u % input.size();
+    return {name[0] != '!', input.substr(from)};
+}
+
+void Fail(std::string_view what, const std::string& problem, std::string_view input) {
+    std::fprintf(stderr, "%.*s: %s\nsource: %.*s\n", static_cast<int>(what.size()), what.data(),
+                 problem.c_str(), static_cast<int>(input.size() < 2000 ? input.size() : 2000),
+                 input.data());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto mode = static_cast<CompilerMode>(size > 0 ? data[0] % 7 : 0);
+    ParseOptions options;
+    options.conditions = StartConditionals({"fpc", "unix"}, mode);
+    options.lex.readInclude = PieceOfInput;
+    options.lex.includeContext = &input;
+    options.lex.maxIncludeDepth = 4;
+    static SourceModel model;  // reused, as a run over a tree reuses it
+    ParseSource(input, options, model);
+    const std::string problem = ModelProblem(model);
+    if (!problem.empty()) {
+        Fail("model", problem, input);
+    }
+    const std::string disagreement = ScanDisagreement(input);
+    if (!disagreement.empty()) {
+        Fail("lexer and highlighter disagree", disagreement, input);
+    }
+    return 0;
+}

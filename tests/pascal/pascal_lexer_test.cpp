@@ -1,0 +1,303 @@
+#include "pascal/pascal_lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parser_test_support.h"
+#include "pascal/scan_agreement.h"
+
+namespace codeglow::pascal {
+namespace {
+
+using test::CaseName;
+
+std::vector<Token> Lex(std::string_view text, ConditionalState conditions = {}) {
+    std::vector<Token> tokens;
+    std::vector<SourceFile> files;
+    LexSource(text, conditions, {}, tokens, files);
+    return tokens;
+}
+
+const char* KindLetter(TokenKind kind) {
+    switch (kind) {
+        case TokenKind::Identifier:
+            return "id";
+        case TokenKind::Keyword:
+            return "kw";
+        case TokenKind::Number:
+            return "num";
+        case TokenKind::String:
+            return "str";
+        case TokenKind::Symbol:
+            return "sym";
+        case TokenKind::Directive:
+            return "dir";
+        default:
+            return "end";
+    }
+}
+
+// "kind:text" for each token but the End one.
+std::vector<std::string> Spelled(std::string_view text) {
+    std::vector<std::string> out;
+    for (const Token& token : Lex(text)) {
+        if (token.kind != TokenKind::End) {
+            out.push_back(std::string(KindLetter(token.kind)) + ":" +
+                          std::string(text.substr(token.offset, token.length)));
+        }
+    }
+    return out;
+}
+
+struct SpellingCase {
+    const char* name;
+    const char* source;
+    std::vector<std::string> tokens;
+};
+
+class LexerSpelling : public testing::TestWithParam<SpellingCase> {};
+
+TEST_P(LexerSpelling, SplitsTheSourceAsPascalDoesAndTheHighlighterColoursIt) {
+    EXPECT_EQ(Spelled(GetParam().source), GetParam().tokens);
+    EXPECT_EQ(ScanDisagreement(GetParam().source), "");
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Tokens, LexerSpelling, testing::Values(
+    SpellingCase{"numbers", "1 1.5 1e3 2.5E-2 $FF %101 &17 1..9 1.Foo",
+        {"num:1", "num:1.5", "num:1e3", "num:2.5E-2", "num:$FF", "num:%101", "num:&17",
+         "num:1", "sym:..", "num:9", "num:1", "sym:.", "id:Foo"}},
+    SpellingCase{"strings_and_codes", "'it''s' #13#$0A'x' ''",
+        {"str:'it''s'", "str:#13", "str:#$0A", "str:'x'", "str:''"}},
+    SpellingCase{"symbols", "a:=b+=c<>d<=e>=f>>g(.h.)**^@@",
+        {"id:a", "sym::=", "id:b", "sym:+=", "id:c", "sym:<>", "id:d", "sym:<=", "id:e",
+         "sym:>", "sym:=", "id:f", "sym:>", "sym:>", "id:g", "sym:(.", "id:h", "sym:.)",
+         "sym:**", "sym:^", "sym:@@"}},
+    SpellingCase{"varargs", "(a; ...)",
+        {"sym:(", "id:a", "sym:;", "sym:..", "sym:.", "sym:)"}},
+    SpellingCase{"escaped_names", "&begin &end &x",
+        {"id:begin", "id:end", "id:x"}},
+    SpellingCase{"keywords_are_the_highlighters", "begin Foo.begin end. name index",
+        {"kw:begin", "id:Foo", "sym:.", "id:begin", "kw:end", "sym:.", "kw:name", "id:index"}},
+    SpellingCase{"a_tab_joins_the_word_that_follows", "\tbegin begin",
+        {"id:begin", "kw:begin"}},
+    SpellingCase{"a_bracket_of_two_bytes_starts_a_word", "(.begin.)",
+        {"sym:(.", "id:begin", "sym:.)"}},
+    SpellingCase{"property_directives_only_in_a_property",
+        "read; property P: T read F write G; read",
+        {"id:read", "sym:;", "kw:property", "id:P", "sym::", "id:T", "kw:read", "id:F",
+         "kw:write", "id:G", "sym:;", "id:read"}},
+    SpellingCase{"comments", "a { b } c (* d *) e // f\ng (*) h",
+        {"id:a", "id:c", "id:e", "id:g", "id:h"}},
+    SpellingCase{"no_nested_comments", "{ a { b } c }",
+        {"id:c", "sym:}"}},
+    SpellingCase{"a_paren_comment_closes_on_its_own_line_only", "(* a *\n) b *) c",
+        {"id:c"}},
+    SpellingCase{"a_string_left_open_goes_on", "'abc\ndef' x",
+        {"str:'abc\ndef'", "id:x"}},
+    SpellingCase{"comment_openers_in_strings", "'{' x '(*' y '//' z",
+        {"str:'{'", "id:x", "str:'(*'", "id:y", "str:'//'", "id:z"}},
+    SpellingCase{"asm_bodies_hold_no_tokens", "asm mov eax, [x] end; y",
+        {"kw:asm", "kw:end", "sym:;", "id:y"}},
+    SpellingCase{"asm_after_a_tab_is_not_coloured", "\tasm mov end;",
+        {"id:asm", "id:mov", "kw:end", "sym:;"}},
+    SpellingCase{"end_with_a_full_stop_does_not_close_asm", "asm x end. y end z",
+        {"kw:asm", "kw:end", "id:z"}},
+    SpellingCase{"directives", "{$IFDEF X}(*$I a.inc*){$} // {$B+}",
+        {"dir:IFDEF X", "dir:I a.inc", "dir:"}},
+    SpellingCase{"byte_order_mark_and_ctrl_z", "\xEF\xBB\xBFunit U;\x1a end",
+        {"kw:unit", "id:U", "sym:;"}}), CaseName());
+// clang-format on
+
+TEST(LexerPositions, CountLinesAtEveryKindOfLineEndAndColumnsInBytes) {
+    const std::string text = "a\r\n b\r  c\n\n\td {x\ny} e\xc3\xa9 f";
+    std::vector<std::string> seen;
+    for (const Token& token : Lex(text)) {
+        if (token.kind != TokenKind::End) {
+            seen.push_back(text.substr(token.offset, token.length) + "@" +
+                           std::to_string(token.line) + ":" + std::to_string(token.column));
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"a@1:0", "b@2:1", "c@3:2", "d@5:1", "e\xc3\xa9@6:3",
+                                              "f@6:7"}));
+}
+
+TEST(LexerPositions, AnEscapedNameStartsAfterItsAmpersand) {
+    const std::vector<Token> tokens = Lex("x := &do;");
+    ASSERT_GE(tokens.size(), 3u);
+    EXPECT_EQ(tokens[2].column, 6u);
+    EXPECT_NE(tokens[2].flags & kTokenEscaped, 0);
+    EXPECT_EQ(tokens[2].code, static_cast<std::uint8_t>(Word::None));
+}
+
+// The flags of the token whose text is name.
+std::uint8_t FlagsOf(std::string_view text, std::string_view name, ConditionalState state) {
+    for (const Token& token : Lex(text, state)) {
+        if (token.kind != TokenKind::Directive && text.substr(token.offset, token.length) == name) {
+            return token.flags;
+        }
+    }
+    ADD_FAILURE() << "no token " << name;
+    return 0;
+}
+
+TEST(LexerConditions, TokensCarryWhetherTheirBranchIsCompiledOrDoubtful) {
+    const std::string text =
+        "{$IFDEF X}a{$ELSE}b{$ENDIF} {$IF declared(Foo)}c{$ENDIF} {$define Y}{$ifdef Y}d{$endif}";
+    const ConditionalState without = StartConditionals({});
+    const ConditionalState with = StartConditionals({"x"});
+    EXPECT_EQ(FlagsOf(text, "a", without) & kTokenActive, 0);
+    EXPECT_NE(FlagsOf(text, "b", without) & kTokenActive, 0);
+    EXPECT_NE(FlagsOf(text, "a", with) & kTokenActive, 0);
+    EXPECT_EQ(FlagsOf(text, "b", with) & kTokenActive, 0);
+    EXPECT_EQ(FlagsOf(text, "c", without) & (kTokenActive | kTokenDoubtful),
+              kTokenActive | kTokenDoubtful);
+    EXPECT_NE(FlagsOf(text, "d", without) & kTokenActive, 0);
+    EXPECT_EQ(FlagsOf(text, "b", without) & kTokenDoubtful, 0);
+}
+
+TEST(LexerConditions, TokensCarryTheModeAndScopedEnums) {
+    const std::string text = "a {$mode delphi} b {$scopedenums on} c {$scopedenums off} d";
+    const std::vector<Token> tokens = Lex(text, StartConditionals({}, CompilerMode::ObjFpc));
+    std::map<std::string, const Token*> byName;
+    for (const Token& token : tokens) {
+        byName[std::string(text.substr(token.offset, token.length))] = &token;
+    }
+    EXPECT_EQ(byName["a"]->mode, CompilerMode::ObjFpc);
+    EXPECT_EQ(byName["b"]->mode, CompilerMode::Delphi);
+    EXPECT_EQ(byName["b"]->flags & kTokenScopedEnums, 0);
+    EXPECT_NE(byName["c"]->flags & kTokenScopedEnums, 0);
+    EXPECT_EQ(byName["d"]->flags & kTokenScopedEnums, 0);
+}
+
+TEST(LexerConditions, AMacroNameTakesTheWordOfItsValue) {
+    const std::string text = "{$macro on}{$define extdecl:=cdecl}{$define two:=a b} extdecl two";
+    const std::vector<Token> tokens = Lex(text);
+    ASSERT_GE(tokens.size(), 6u);
+    const Token& extdecl = tokens[tokens.size() - 3];
+    const Token& two = tokens[tokens.size() - 2];
+    EXPECT_EQ(extdecl.code, static_cast<std::uint8_t>(Word::Cdecl));
+    EXPECT_NE(extdecl.flags & kTokenMacro, 0);
+    EXPECT_EQ(two.code, static_cast<std::uint8_t>(Word::None));
+    EXPECT_NE(two.flags & kTokenMacro, 0);
+}
+
+struct IncludeNameCase {
+    const char* directive;
+    const char* name;
+};
+
+class LexerIncludeNames : public testing::TestWithParam<IncludeNameCase> {};
+
+TEST_P(LexerIncludeNames, AreReadAsTheSitesLinkFinderReadsThem) {
+    EXPECT_EQ(IncludeName(GetParam().directive), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directives, LexerIncludeNames,
+    testing::Values(IncludeNameCase{"I foo.inc", "foo.inc"}, IncludeNameCase{"include  bar", "bar"},
+                    IncludeNameCase{"INCLUDE 'a b.inc'", "a b.inc"},
+                    IncludeNameCase{"i\tx.inc more", "x.inc"}, IncludeNameCase{"I+", ""},
+                    IncludeNameCase{"I-", ""}, IncludeNameCase{"I %DATE%", ""},
+                    IncludeNameCase{"I 'open", ""}, IncludeNameCase{"IF x", ""},
+                    IncludeNameCase{"IFDEF foo", ""}, IncludeNameCase{"INCLUDEPATH x", ""},
+                    IncludeNameCase{"I", ""}));
+
+// Include files served from a table; every request is noted.
+struct IncludeTable {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> asked;
+};
+
+IncludeText ReadFromTable(void* context, std::string_view name, std::uint16_t) {
+    auto& table = *static_cast<IncludeTable*>(context);
+    table.asked.emplace_back(name);
+    const auto found = table.files.find(std::string(name));
+    if (found == table.files.end()) {
+        return {};
+    }
+    return {true, found->second};
+}
+
+TEST(LexerIncludes, TakeTheIncludedTokensInPlaceWithTheirFileAndPosition) {
+    IncludeTable table{{{"a.inc", "x {$I b.inc} y"}, {"b.inc", "\n  z"}}, {}};
+    LexOptions options{.readInclude = ReadFromTable, .includeContext = &table};
+    ConditionalState conditions;
+    std::vector<Token> tokens;
+    std::vector<SourceFile> files;
+    const std::string text = "p\n{$I a.inc} {$ifdef no}{$I missing.inc}{$endif}{$I %DATE%} q";
+    LexSource(text, conditions, options, tokens, files);
+    std::vector<std::string> seen;
+    for (const Token& token : tokens) {
+        if (token.kind == TokenKind::Identifier) {
+            seen.push_back(std::string(TokenText(files, token)) + "@" + std::to_string(token.file) +
+                           ":" + std::to_string(token.line) + ":" + std::to_string(token.column));
+        }
+    }
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"p@0:1:0", "x@1:1:0", "z@2:2:2", "y@1:1:13", "q@0:2:58"}));
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1].name, "a.inc");
+    EXPECT_EQ(files[1].includedFrom, 0);
+    EXPECT_EQ(files[1].line, 2u);
+    EXPECT_EQ(files[2].includedFrom, 1);
+    EXPECT_EQ(table.asked, (std::vector<std::string>{"a.inc", "b.inc"}));
+}
+
+TEST(LexerIncludes, StopAtTheDepthLimitWhenAFileIncludesItself) {
+    IncludeTable table{{{"self.inc", "s {$I self.inc}"}}, {}};
+    LexOptions options{
+        .readInclude = ReadFromTable, .includeContext = &table, .maxIncludeDepth = 5};
+    ConditionalState conditions;
+    std::vector<Token> tokens;
+    std::vector<SourceFile> files;
+    LexSource("{$I self.inc}", conditions, options, tokens, files);
+    EXPECT_EQ(files.size(), 6u);
+    EXPECT_EQ(table.asked.size(), 5u);
+}
+
+TEST(LexerIncludes, AFileIncludedInAnAsmBlockStartsInsideIt) {
+    IncludeTable table{{{"body.inc", "mov eax, ebx\n"}}, {}};
+    LexOptions options{.readInclude = ReadFromTable, .includeContext = &table};
+    ConditionalState conditions;
+    std::vector<Token> tokens;
+    std::vector<SourceFile> files;
+    LexSource("asm {$I body.inc} end;", conditions, options, tokens, files);
+    std::vector<std::string> seen;
+    for (const Token& token : tokens) {
+        if (token.kind != TokenKind::Directive && token.kind != TokenKind::End) {
+            seen.emplace_back(TokenText(files, token));
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"asm", "end", ";"}));
+}
+
+// Every source the converter's own tests convert (fpc_tree_test checks Free Pascal's).
+TEST(LexerAgreement, AgreesWithTheHighlighterOnTheFixtures) {
+    std::vector<std::filesystem::path> sources;
+    for (const char* dir : {CODEGLOW_TEST_DATA, CODEGLOW_EXAMPLES}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error)) {
+            const std::string ext = entry.path().extension().string();
+            if (entry.is_regular_file() && (ext == ".pas" || ext == ".pp" || ext == ".inc")) {
+                sources.push_back(entry.path());
+            }
+        }
+    }
+    ASSERT_FALSE(sources.empty());
+    for (const auto& path : sources) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(ScanDisagreement(bytes.str()), "") << path;
+    }
+}
+
+}  // namespace
+}  // namespace codeglow::pascal
