@@ -57,7 +57,8 @@ bool IdentityOf(DirectoryHandle directory, DirectoryIdentity& identity);
 
 /// Opens the directory at relative ("a/b/c", "" for top itself) below top, one part at a
 /// time and following no link; with create, missing parts are made. A part that is a
-/// symbolic link fails with reason "a symbolic link stands there".
+/// symbolic link fails with reason "a symbolic link stands there"; an empty part, "." and
+/// ".." are refused, so no path leads above top.
 bool OpenBelow(DirectoryHandle top, std::string_view relative, bool create,
                DirectoryHandle& directory, std::string& reason);
 

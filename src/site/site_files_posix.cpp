@@ -9,6 +9,7 @@
 #include <linux/openat2.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -120,6 +121,20 @@ bool ReadOpenFile(int fd, std::vector<char>& bytes, std::string& reason) {
     return true;
 }
 
+// True when every part of relative is a name: none is empty, "." or "..".
+bool PartsAreNames(std::string_view relative) {
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        const std::string_view part = relative.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
 // Opens the part name of parent as a directory, following no link; with create, makes it
 // first when it is missing.
 int OpenPart(int parent, const char* name, bool create, std::string& reason) {
@@ -212,6 +227,10 @@ bool IdentityOf(DirectoryHandle directory, DirectoryIdentity& identity) {
 bool OpenBelow(DirectoryHandle top, std::string_view relative, bool create,
                DirectoryHandle& directory, std::string& reason) {
     NameBuffer name;
+    if (!relative.empty() && !PartsAreNames(relative)) {
+        reason = std::string(relative) + " is not a path below the top; refused";
+        return false;
+    }
     if (!relative.empty()) {
         if (const int fd = OpenWithoutLinks(Fd(top), name(relative)); fd >= 0) {
             directory.value = fd;

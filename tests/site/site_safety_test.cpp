@@ -217,6 +217,28 @@ TEST(SiteSafety, NothingIsWrittenOrRemovedThroughALinkPlantedInTheSite) {
     EXPECT_EQ(Contents(elsewhere), outside);
 }
 
+TEST(SiteSafety, AManifestThatNamesFilesOutsideTheSiteRemovesNoneOfThem) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    Write(dir.path / "outside.txt", "not the site's");
+    Write(dir.path / "site/units/kept.txt", "not the site's either");
+    // A manifest someone edited: files of the site that lead out of it, or nowhere.
+    const fs::path manifest = dir.path / "site/.codeglow-site-manifest";
+    test::WriteFile(manifest, test::ReadFile(manifest) +
+                                  "file 1 ../outside.txt\n"
+                                  "file 1 units/../../outside.txt\n"
+                                  "file 1 units/./kept.txt\n"
+                                  "file 1 units//kept.txt\n"
+                                  "pending ../outside.txt\n");
+    const test::RunResult run = RunSite({"tree", "site"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(test::ReadFile(dir.path / "outside.txt"), "not the site's");
+    EXPECT_EQ(test::ReadFile(dir.path / "site/units/kept.txt"), "not the site's either");
+    // They are no longer listed.
+    EXPECT_EQ(test::ReadFile(manifest).find(".."), std::string::npos);
+}
+
 TEST(SiteSafety, TheSiteItselfMayBeALink) {
     test::TempDir dir;
     MakeTree(dir.path / "tree");
