@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/platform.h"
@@ -214,6 +215,21 @@ bool MakeDirectories(const std::string& path, std::string& reason) {
     return false;
 }
 
+std::string RealNameOf(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return {};
+    }
+    const std::string_view whole = real;
+    const std::string name(whole.substr(whole.rfind('/') + 1));
+    std::free(real);
+    return name;
+}
+
+std::string CaseFolded(std::string_view path) {
+    return std::string(path);
+}
+
 bool IdentityOf(DirectoryHandle directory, DirectoryIdentity& identity) {
     struct stat status {};
     if (fstat(Fd(directory), &status) != 0) {
@@ -382,6 +398,10 @@ EntryKind KindBelow(DirectoryHandle top, std::string_view relative) {
     return kind;
 }
 
+platform::File FileOf(const PendingFile& file) {
+    return platform::File{static_cast<long long>(file.file)};
+}
+
 std::string TemporaryNameFor(std::string_view name) {
     return std::string(name) + ".tmp";
 }
@@ -402,10 +422,9 @@ bool BeginFile(DirectoryHandle directory, std::string_view name, PendingFile& fi
 }
 
 bool WriteToFile(PendingFile& file, std::string_view data, std::string& reason) {
-    const platform::File target{static_cast<int>(file.file)};
-    errno = 0;
-    if (platform::WriteAll(target, data.data(), data.size()) != platform::IoStatus::Ok) {
-        reason = errno == 0 ? "short write" : ReasonOf(errno);
+    ClearHostError();
+    if (platform::WriteAll(FileOf(file), data.data(), data.size()) != platform::IoStatus::Ok) {
+        reason = HostErrorReason("short write");
         return false;
     }
     return true;
@@ -518,6 +537,14 @@ void Unlock(FileLock& lock) {
         close(static_cast<int>(lock.file));
         lock.file = -1;
     }
+}
+
+void ClearHostError() {
+    errno = 0;
+}
+
+std::string HostErrorReason(std::string_view otherwise) {
+    return errno == 0 ? std::string(otherwise) : ReasonOf(errno);
 }
 
 }  // namespace codeglow::site

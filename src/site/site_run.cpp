@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,6 +12,7 @@
 #include "common/build_info.h"
 #include "common/page_writer.h"
 #include "common/platform.h"
+#include "site/case_clashes.h"
 #include "site/cross_reference.h"
 #include "site/link_finder.h"
 #include "site/manifest.h"
@@ -101,9 +99,7 @@ void Fail(Run& run, std::string_view message) {
 
 // The name shown for the tree's top: the last part of its real path.
 std::string SiteNameOf(const std::string& sourceDir) {
-    std::error_code error;
-    const std::filesystem::path real = std::filesystem::canonical(sourceDir, error);
-    std::string name = error ? std::string() : real.filename().string();
+    std::string name = RealNameOf(sourceDir);
     return name.empty() ? sourceDir : name;
 }
 
@@ -184,7 +180,7 @@ int TakeLock(Run& run) {
     }
     if (!WaitForLock(run.lock, reason)) {
         if (platform::BreakRequested()) {
-            platform::WriteToConsole("^C\n");
+            ReportBreak(run.progress);
             return kUserBreak;
         }
         ReportError(run.progress, "cannot lock " + lockPath + ": " + reason);
@@ -492,15 +488,15 @@ void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
                PendingFile& pending) {
     std::string reason;
     const std::string pagePath = InOutput(run, PagePathOf(file.source.path));
-    worker.page.file = platform::File{static_cast<int>(pending.file)};
+    worker.page.file = FileOf(pending);
     worker.page.text.clear();
     const std::size_t index = static_cast<std::size_t>(&file - run.files.data());
     const PageLinks links = LinksOf(run.tree, run.reference, index);
     const PageFacts facts{run.siteName,  file.source.path, file.source.size,
                           file.encoding, &links,           UsersOf(run, index)};
-    errno = 0;
+    ClearHostError();
     if (WriteSitePage(text, file.lines, facts, worker.page) != platform::IoStatus::Ok) {
-        const std::string why = errno == 0 ? "short write" : std::strerror(errno);
+        const std::string why = HostErrorReason("short write");
         AbandonFile(pending);
         PageFailed(run, file, pagePath, why);
         return;
@@ -748,6 +744,9 @@ int PublishSite(Run& run) {
     for (const std::string& error : tree.errors) {
         Fail(run, "cannot read the directory " + error);
     }
+    for (const std::string& clash : DropCaseClashes(tree.files, options.sourceDir, CaseFolded)) {
+        Fail(run, clash);
+    }
     run.files.reserve(tree.files.size());
     for (SourceFile& file : tree.files) {
         run.files.push_back({.source = std::move(file)});
@@ -770,7 +769,7 @@ int PublishSite(Run& run) {
     } else {
         GatherFacts(run);
         if (platform::BreakRequested()) {
-            platform::WriteToConsole("^C\n");
+            ReportBreak(run.progress);
             return kUserBreak;
         }
         CrossReferenceTree(run);
@@ -816,7 +815,7 @@ int PublishSite(Run& run) {
     ConvertAll(run);
     if (platform::BreakRequested()) {
         SaveManifest(run, ManifestOf(run, listed, true));
-        platform::WriteToConsole("^C\n");
+        ReportBreak(run.progress);
         return kUserBreak;
     }
     // Indexes follow from the sources' pages alone: when every page is as it was, and every
