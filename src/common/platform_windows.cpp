@@ -154,9 +154,15 @@ void InstallBreakHandling() {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
     SetConsoleCtrlHandler(OnBreak, TRUE);
-    // The usage screen's frame is UTF-8; the console shows it as such.
+    // The usage screen's frame is UTF-8; the console shows it as such. codeglow-site's
+    // progress line clears itself with ESC [K, which the console then reads as asked.
     if (ConsoleIsTerminal()) {
         SetConsoleOutputCP(CP_UTF8);
+        const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+        DWORD mode = 0;
+        if (GetConsoleMode(console, &mode)) {
+            SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        }
     }
 }
 

@@ -3,7 +3,11 @@
 #include <malloc.h>
 #endif
 
+#include <string>
+#include <vector>
+
 #include "common/platform.h"
+#include "site/host_arguments.h"
 #include "site/site_options.h"
 #include "site/site_run.h"
 
@@ -15,8 +19,16 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
     codeglow::platform::InstallBreakHandling();
+    std::vector<std::string> arguments = codeglow::site::ArgumentsInUtf8(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
     codeglow::site::SiteOptions options;
-    if (const int status = codeglow::site::ParseSiteOptions(argc, argv, options); status >= 0) {
+    const int count = static_cast<int>(arguments.size());
+    if (const int status = codeglow::site::ParseSiteOptions(count, pointers.data(), options);
+        status >= 0) {
         return status;
     }
     return codeglow::site::RunSite(options);

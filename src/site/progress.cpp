@@ -56,7 +56,7 @@ void ReportError(Progress& progress, std::string_view message) {
     std::string line(progress.lineShown ? kClearLine : std::string_view());
     line += "codeglow-site: ";
     line += message;
-    line += '\n';
+    line += platform::kConsoleLineEnd;
     platform::WriteToConsole(line);
     progress.lineShown = false;
 }
@@ -79,9 +79,16 @@ void StopProgress(Progress& progress) {
 void ReportSummary(Progress& progress, std::string_view summary) {
     if (!progress.quiet) {
         std::string line(summary);
-        line += '\n';
+        line += platform::kConsoleLineEnd;
         platform::WriteToConsole(line);
     }
+}
+
+void ReportBreak(Progress& progress) {
+    std::lock_guard<std::mutex> guard(progress.lock);
+    std::string line("^C");
+    line += platform::kConsoleLineEnd;
+    platform::WriteToConsole(line);
 }
 
 }  // namespace codeglow::site

@@ -31,7 +31,8 @@ struct Progress {
 /// Starts showing the progress line, when there is a terminal to show it on.
 void StartProgress(Progress& progress, std::uint64_t total);
 
-/// Writes one error line, "codeglow-site: " + message, above the progress line.
+/// Writes one error line, "codeglow-site: " + message, above the progress line. Lines end
+/// as the host's console lines do (platform::kConsoleLineEnd).
 void ReportError(Progress& progress, std::string_view message);
 
 /// Stops the progress line and clears it.
@@ -42,5 +43,8 @@ double ElapsedSeconds(const Progress& progress);
 
 /// Writes the summary line unless quiet.
 void ReportSummary(Progress& progress, std::string_view summary);
+
+/// Writes "^C" on a line of its own: the run ends at the user's break.
+void ReportBreak(Progress& progress);
 
 }  // namespace codeglow::site

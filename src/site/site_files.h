@@ -5,11 +5,16 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform.h"
+
 // The file operations of the site publisher. Everything below the two tops (the tree of
 // sources and the site) is reached relative to open directory handles, one part of a path at
 // a time and never through a symbolic link, so a tree of any depth can be read and
 // published and a link planted in the site cannot send a write or a removal elsewhere.
 // Each operation reports failure as false with the host's reason in `reason`; none throws.
+// Names are UTF-8 in the program; Windows takes and gives them in UTF-16, and there a name
+// that is not valid UTF-8, or that holds a character Windows does not allow in a name
+// (\ / : * ? " < > |, a control character), names no file: it is refused, never opened.
 namespace codeglow::site {
 
 /// An open directory: a descriptor on POSIX hosts, a handle on Windows.
@@ -22,8 +27,10 @@ bool IsOpen(DirectoryHandle directory);
 /// Closes directory, if open, and marks it closed.
 void CloseDirectory(DirectoryHandle& directory);
 
-/// What a directory entry is, without following a symbolic link.
-enum class EntryKind : std::uint8_t { Missing, File, Directory, Link, Other };
+/// What a directory entry is, without following a symbolic link. Unnamed is an entry whose
+/// name UTF-8 cannot hold (on Windows, UTF-16 with half a surrogate pair): its name shows
+/// U+FFFD in that place, names no file and is for messages only.
+enum class EntryKind : std::uint8_t { Missing, File, Directory, Link, Other, Unnamed };
 
 /// One entry of a directory. For a link, linkTarget says what it leads to (Missing when it
 /// dangles); size and modification time are those of a file, or of a link's file.
@@ -52,12 +59,21 @@ bool MakeDirectories(const std::string& path, std::string& reason);
 /// True when path names a directory (following links).
 bool IsDirectoryPath(const std::string& path);
 
+/// The last part of the real path of the directory path, links followed; empty when it
+/// cannot be found or path is a root.
+std::string RealNameOf(const std::string& path);
+
+/// path as the host's file system tells names apart: path itself on POSIX hosts, its
+/// letters in upper case on Windows, which does not tell letter case apart.
+std::string CaseFolded(std::string_view path);
+
 /// The identity of an open directory; false when it cannot be asked.
 bool IdentityOf(DirectoryHandle directory, DirectoryIdentity& identity);
 
 /// Opens the directory at relative ("a/b/c", "" for top itself) below top, one part at a
 /// time and following no link; with create, missing parts are made. A part that is a
-/// symbolic link fails with reason "a symbolic link stands there".
+/// symbolic link fails with reason "a symbolic link stands there"; an empty part, "." and
+/// ".." are refused, so no path leads above top.
 bool OpenBelow(DirectoryHandle top, std::string_view relative, bool create,
                DirectoryHandle& directory, std::string& reason);
 
@@ -91,6 +107,9 @@ struct PendingFile {
     std::string temporaryName{};
     std::string finalName{};
 };
+
+/// The open file as the platform's file, for writers that take one.
+platform::File FileOf(const PendingFile& file);
 
 /// The temporary name a file of the site is written under: its name + ".tmp".
 std::string TemporaryNameFor(std::string_view name);
@@ -140,5 +159,12 @@ bool WaitForLock(FileLock& lock, std::string& reason);
 
 /// Lets go of the lock.
 void Unlock(FileLock& lock);
+
+/// Forgets why the last host call of this thread failed.
+void ClearHostError();
+
+/// Why the last host call of this thread failed, in the host's words; otherwise when none
+/// has failed since ClearHostError.
+std::string HostErrorReason(std::string_view otherwise);
 
 }  // namespace codeglow::site

@@ -9,7 +9,9 @@
 #include <linux/openat2.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/platform.h"
@@ -125,6 +127,20 @@ bool ReadOpenFile(int fd, std::vector<char>& bytes, std::string& reason) {
     return true;
 }
 
+// True when every part of relative is a name: none is empty, "." or "..".
+bool PartsAreNames(std::string_view relative) {
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        const std::string_view part = relative.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
 // Opens the part name of parent as a directory, following no link; with create, makes it
 // first when it is missing.
 int OpenPart(int parent, const char* name, bool create, std::string& reason) {
@@ -204,6 +220,21 @@ bool MakeDirectories(const std::string& path, std::string& reason) {
     return false;
 }
 
+std::string RealNameOf(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return {};
+    }
+    const std::string_view whole = real;
+    const std::string name(whole.substr(whole.rfind('/') + 1));
+    std::free(real);
+    return name;
+}
+
+std::string CaseFolded(std::string_view path) {
+    return std::string(path);
+}
+
 bool IdentityOf(DirectoryHandle directory, DirectoryIdentity& identity) {
     struct stat status {};
     if (fstat(Fd(directory), &status) != 0) {
@@ -217,6 +248,10 @@ bool IdentityOf(DirectoryHandle directory, DirectoryIdentity& identity) {
 bool OpenBelow(DirectoryHandle top, std::string_view relative, bool create,
                DirectoryHandle& directory, std::string& reason) {
     NameBuffer name;
+    if (!relative.empty() && !PartsAreNames(relative)) {
+        reason = std::string(relative) + " is not a path below the top; refused";
+        return false;
+    }
     if (!relative.empty()) {
         if (const int fd = OpenWithoutLinks(Fd(top), name(relative)); fd >= 0) {
             directory.value = fd;
@@ -368,6 +403,10 @@ EntryKind KindBelow(DirectoryHandle top, std::string_view relative) {
     return kind;
 }
 
+platform::File FileOf(const PendingFile& file) {
+    return platform::File{static_cast<long long>(file.file)};
+}
+
 std::string TemporaryNameFor(std::string_view name) {
     return std::string(name) + ".tmp";
 }
@@ -388,10 +427,9 @@ bool BeginFile(DirectoryHandle directory, std::string_view name, PendingFile& fi
 }
 
 bool WriteToFile(PendingFile& file, std::string_view data, std::string& reason) {
-    const platform::File target{static_cast<int>(file.file)};
-    errno = 0;
-    if (platform::WriteAll(target, data.data(), data.size()) != platform::IoStatus::Ok) {
-        reason = errno == 0 ? "short write" : ReasonOf(errno);
+    ClearHostError();
+    if (platform::WriteAll(FileOf(file), data.data(), data.size()) != platform::IoStatus::Ok) {
+        reason = HostErrorReason("short write");
         return false;
     }
     return true;
@@ -504,6 +542,14 @@ void Unlock(FileLock& lock) {
         close(static_cast<int>(lock.file));
         lock.file = -1;
     }
+}
+
+void ClearHostError() {
+    errno = 0;
+}
+
+std::string HostErrorReason(std::string_view otherwise) {
+    return errno == 0 ? std::string(otherwise) : ReasonOf(errno);
 }
 
 }  // namespace codeglow::site

@@ -78,6 +78,8 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
         "run brings the site up to date, rewriting only what changed.",
         "codeglow-site"};
     app.set_version_flag("--version", "codeglow-site " + std::string(kVersion));
+    // "/" begins a path, never an option, on Windows too.
+    app.allow_windows_style_options(false);
     std::vector<std::string> extensions = DefaultExtensions();
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     options.legacyEncoding = kDefaultLegacyEncoding;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "common/build_info.h"
 #include "common/page_writer.h"
 #include "common/platform.h"
+#include "site/case_clashes.h"
 #include "site/cross_reference.h"
 #include "site/link_finder.h"
 #include "site/manifest.h"
@@ -128,9 +128,7 @@ void Fail(Run& run, std::string_view message) {
 
 // The name shown for the tree's top: the last part of its real path.
 std::string SiteNameOf(const std::string& sourceDir) {
-    std::error_code error;
-    const std::filesystem::path real = std::filesystem::canonical(sourceDir, error);
-    std::string name = error ? std::string() : real.filename().string();
+    std::string name = RealNameOf(sourceDir);
     return name.empty() ? sourceDir : name;
 }
 
@@ -211,7 +209,7 @@ int TakeLock(Run& run) {
     }
     if (!WaitForLock(run.lock, reason)) {
         if (platform::BreakRequested()) {
-            platform::WriteToConsole("^C\n");
+            ReportBreak(run.progress);
             return kUserBreak;
         }
         ReportError(run.progress, "cannot lock " + lockPath + ": " + reason);
@@ -524,7 +522,7 @@ void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
                PendingFile& pending) {
     std::string reason;
     const std::string pagePath = InOutput(run, PagePathOf(file.source.path));
-    worker.page.file = platform::File{static_cast<int>(pending.file)};
+    worker.page.file = FileOf(pending);
     worker.page.text.clear();
     const std::size_t index = static_cast<std::size_t>(&file - run.files.data());
     const PageLinks links = LinksOf(run.tree, run.reference, index);
@@ -536,9 +534,9 @@ void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
                           UsersOf(run, index),
                           run.options.search,
                           run.options.search ? &SearchOf(file).outline : nullptr};
-    errno = 0;
+    ClearHostError();
     if (WriteSitePage(text, file.lines, facts, worker.page) != platform::IoStatus::Ok) {
-        const std::string why = errno == 0 ? "short write" : std::strerror(errno);
+        const std::string why = HostErrorReason("short write");
         AbandonFile(pending);
         PageFailed(run, file, pagePath, why);
         return;
@@ -896,6 +894,9 @@ int PublishSite(Run& run) {
     for (const std::string& error : tree.errors) {
         Fail(run, "cannot read the directory " + error);
     }
+    for (const std::string& clash : DropCaseClashes(tree.files, options.sourceDir, CaseFolded)) {
+        Fail(run, clash);
+    }
     run.files.reserve(tree.files.size());
     for (SourceFile& file : tree.files) {
         run.files.push_back({.source = std::move(file)});
@@ -924,7 +925,7 @@ int PublishSite(Run& run) {
     } else {
         GatherFacts(run);
         if (platform::BreakRequested()) {
-            platform::WriteToConsole("^C\n");
+            ReportBreak(run.progress);
             return kUserBreak;
         }
         CrossReferenceTree(run);
@@ -970,7 +971,7 @@ int PublishSite(Run& run) {
     ConvertAll(run);
     if (platform::BreakRequested()) {
         SaveManifest(run, ManifestOf(run, listed, true));
-        platform::WriteToConsole("^C\n");
+        ReportBreak(run.progress);
         return kUserBreak;
     }
     // Indexes follow from the sources' pages alone: when every page is as it was, and every

@@ -96,6 +96,11 @@ void ReadDirectory(const WalkRequest& request, WalkQueue& queue, const PendingDi
     std::vector<PendingDirectory> subdirectories;
     std::vector<std::string> links;
     for (const DirectoryEntry& entry : entries) {
+        if (entry.kind == EntryKind::Unnamed) {
+            AddError(queue, ShownPath(request, pending.relative) + ": " + entry.name +
+                                " is left out: its name is not valid UTF-16");
+            continue;
+        }
         if (entry.kind == EntryKind::Directory) {
             subdirectories.push_back({self, entry.name, JoinPath(pending.relative, entry.name)});
             continue;

@@ -10,10 +10,35 @@ namespace codeglow::site_test {
 
 namespace fs = std::filesystem;
 
-test::RunResult RunSite(const std::vector<std::string>& arguments, const fs::path& dir) {
-    std::vector<std::string> command = {CODEGLOW_SITE_PROGRAM};
+const bool kWindowsSite = CODEGLOW_SITE_WINDOWS_PROGRAM;
+const std::string kSiteLineEnd = kWindowsSite ? "\r\n" : "\n";
+
+std::vector<std::string> SiteCommand(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command;
+    if (std::string_view(CODEGLOW_SITE_RUNNER) != "") {
+        command.push_back(CODEGLOW_SITE_RUNNER);
+    }
+    command.push_back(CODEGLOW_SITE_PROGRAM);
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return test::Run(command, dir);
+    return command;
+}
+
+test::RunResult RunSite(const std::vector<std::string>& arguments, const fs::path& dir) {
+    return test::Run(SiteCommand(arguments), dir);
+}
+
+const std::vector<OddName>& OddNames() {
+    static const std::vector<OddName> posix = {
+        {"with blank.pas", "with%20blank.pas.html", "with blank.pas"},
+        {"<b>&amp;.pas", "%3Cb%3E%26amp%3B.pas.html", "&lt;b&gt;&amp;amp;.pas"},
+        {"a#b?c%d'e\".pas", "a%23b%3Fc%25d%27e%22.pas.html", "a#b?c%d&#39;e&quot;.pas"},
+    };
+    static const std::vector<OddName> windows = {
+        {"with blank.pas", "with%20blank.pas.html", "with blank.pas"},
+        {"[b]&amp;.pas", "%5Bb%5D%26amp%3B.pas.html", "[b]&amp;amp;.pas"},
+        {"a#b;c%d'e,f.pas", "a%23b%3Bc%25d%27e%2Cf.pas.html", "a#b;c%d&#39;e,f.pas"},
+    };
+    return kWindowsSite ? windows : posix;
 }
 
 void Write(const fs::path& path, std::string_view bytes) {
@@ -27,9 +52,9 @@ void MakeTree(const fs::path& top) {
     Write(top / "units/x.pas", "unit X;\ninterface\n{$I x.inc}\nimplementation\nend.\n");
     Write(top / "units/x.inc", "procedure P; { see <a href=\"nowhere.html\"> }\n");
     Write(top / "units/deep/nested.PP", "unit Nested;\n\n\ninterface\nend.");
-    Write(top / "names/with blank.pas", "x := 1;\n");
-    Write(top / "names/<b>&amp;.pas", "y := 2;\n");
-    Write(top / "names/a#b?c%d'e\".pas", "z := 3;\n");
+    Write(top / "names" / OddNames()[0].name, "x := 1;\n");
+    Write(top / "names" / OddNames()[1].name, "y := 2;\n");
+    Write(top / "names" / OddNames()[2].name, "z := 3;\n");
     Write(top / "text/utf8.pas", "{ Grüße, мир, 日本 }\nbegin end.\n");
     Write(top / "text/bom.pas", "\xEF\xBB\xBF{ caf\xC3\xA9 }\n");
     Write(top / "text/latin.pas", "{ caf\xE9 co\xFBte 5 \x80 }\n");
@@ -150,6 +175,14 @@ std::map<std::string, SiteFileState> Snapshot(const fs::path& site) {
         }
     }
     return files;
+}
+
+std::map<std::string, std::string> SiteBytes(const fs::path& site) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& [path, state] : Snapshot(site)) {
+        bytes[path] = state.bytes;
+    }
+    return bytes;
 }
 
 std::vector<std::string> ChangedFiles(const std::map<std::string, SiteFileState>& before,

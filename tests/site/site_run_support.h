@@ -10,9 +10,34 @@
 
 namespace codeglow::site_test {
 
+/// Whether the codeglow-site under test is the Windows build, run through a runner such as
+/// wine: its console lines end in CR LF, and a name may not hold \ / : * ? " < > |.
+extern const bool kWindowsSite;
+extern const std::string kSiteLineEnd;
+
+/// Skips a test whose setup the Windows build under wine cannot have, saying why.
+#define SKIP_FOR_WINDOWS_SITE(why)                                 \
+    if (::codeglow::site_test::kWindowsSite) {                     \
+        GTEST_SKIP() << "the Windows build under wine: " << (why); \
+    }
+
+/// The command that runs the codeglow-site under test with arguments.
+std::vector<std::string> SiteCommand(const std::vector<std::string>& arguments);
+
 /// Runs codeglow-site with arguments in dir and waits for it.
 test::RunResult RunSite(const std::vector<std::string>& arguments,
                         const std::filesystem::path& dir);
+
+/// A name of MakeTree's that links and page text must escape, with its page's href and its
+/// text in an index.
+struct OddName {
+    std::string name;
+    std::string href;
+    std::string text;
+};
+
+/// MakeTree's odd names in names/: on Windows, whose names hold no < > " or ?, others.
+const std::vector<OddName>& OddNames();
 
 /// Writes bytes to path, making its directories.
 void Write(const std::filesystem::path& path, std::string_view bytes);
@@ -41,6 +66,9 @@ struct SiteFileState {
 
 /// Every file of the site.
 std::map<std::string, SiteFileState> Snapshot(const std::filesystem::path& site);
+
+/// The bytes of every file of the site.
+std::map<std::string, std::string> SiteBytes(const std::filesystem::path& site);
 
 /// The files written or removed between two snapshots ("-" before a removed one).
 std::vector<std::string> ChangedFiles(const std::map<std::string, SiteFileState>& before,

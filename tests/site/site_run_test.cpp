@@ -28,18 +28,21 @@ TEST(SiteRun, PublishesEveryPageAndIndexOfATree) {
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_EQ(run.standardOutput, "");
     const std::string summary = "codeglow-site: 11 pages written, 0 unchanged, 0 failed, ";
-    EXPECT_TRUE(run.standardError.starts_with(summary) && run.standardError.ends_with(" s\n") &&
+    const std::string end = " s" + kSiteLineEnd;
+    EXPECT_TRUE(run.standardError.starts_with(summary) && run.standardError.ends_with(end) &&
                 run.standardError.find_first_not_of("0123456789.", summary.size()) ==
-                    run.standardError.size() - 3)
+                    run.standardError.size() - end.size())
         << run.standardError;
 
     const fs::path site = dir.path / "site";
     for (const char* page :
          {"top.pas.html", "units/x.pas.html", "units/x.inc.html", "units/deep/nested.PP.html",
-          "names/with blank.pas.html", "names/<b>&amp;.pas.html", "names/a#b?c%d'e\".pas.html",
           "text/empty.pas.html", "index.html", "units/index.html", "units/deep/index.html",
           "names/index.html", "codeglow.css"}) {
         EXPECT_TRUE(fs::is_regular_file(site / page)) << page;
+    }
+    for (const OddName& odd : OddNames()) {
+        EXPECT_TRUE(fs::is_regular_file(site / "names" / (odd.name + ".html"))) << odd.name;
     }
     EXPECT_FALSE(fs::exists(site / "notes.txt.html"));
     EXPECT_FALSE(fs::exists(site / "empty"));
@@ -51,11 +54,11 @@ TEST(SiteRun, PublishesEveryPageAndIndexOfATree) {
     EXPECT_EQ(top.find("empty/"), std::string::npos);
     EXPECT_EQ(top.find("linked/"), std::string::npos);
     const std::string names = test::ReadFile(site / "names/index.html");
-    EXPECT_NE(names.find("href=\"%3Cb%3E%26amp%3B.pas.html\">&lt;b&gt;&amp;amp;.pas</a>"),
-              std::string::npos)
-        << names;
-    EXPECT_NE(names.find("href=\"a%23b%3Fc%25d%27e%22.pas.html\""), std::string::npos);
-    EXPECT_NE(names.find("href=\"with%20blank.pas.html\""), std::string::npos);
+    for (const OddName& odd : OddNames()) {
+        EXPECT_NE(names.find("href=\"" + odd.href + "\">" + odd.text + "</a>"), std::string::npos)
+            << odd.name << "\n"
+            << names;
+    }
 
     const std::string page = test::ReadFile(site / "top.pas.html");
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page;
@@ -92,11 +95,30 @@ TEST(SiteRun, ShowsEverySourceAsUtf8AndSaysWhatItWasReadAs) {
           "\xd0\xd2\xcf\xc7\xd2\xc1\xcd\xcd\xc1 "
           "\xce\xc1 \xd1\xda\xd9\xcb\xc5 \xf0\xc1\xd3\xcb\xc1\xcc\xd8. \xf3\xd4\xd2\xcf\xcb\xc1 "
           "\xd4\xc5\xcb\xd3\xd4\xc1 \xc4\xcc\xd1 \xd0\xd2\xcf\xd7\xc5\xd2\xcb\xc9. }\n");
-    ASSERT_EQ(RunSite({"--legacy-encoding", "auto", "cyrillic", "guessed"}, dir.path).exitStatus,
-              0);
+    // The Windows build has no encoding detector (Debian has no mingw build of uchardet), so
+    // there the encoding is named.
+    if (kWindowsSite) {
+        const test::RunResult guess =
+            RunSite({"--legacy-encoding", "auto", "cyrillic", "guessed"}, dir.path);
+        EXPECT_EQ(guess.exitStatus, 2);
+        EXPECT_NE(guess.standardError.find("auto is not available in this build"),
+                  std::string::npos)
+            << guess.standardError;
+    }
+    ASSERT_EQ(
+        RunSite({"--legacy-encoding", kWindowsSite ? "KOI8-R" : "auto", "cyrillic", "guessed"},
+                dir.path)
+            .exitStatus,
+        0);
+    Write(dir.path / "cp1251/cp1251.pas",
+          "{ \xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0! \xdd\xf2\xee "
+          "\xef\xf0\xee\xe2\xe5\xf0\xea\xe0. }\n");
+    ASSERT_EQ(
+        RunSite({"--legacy-encoding", "windows-1251", "cp1251", "named"}, dir.path).exitStatus, 0);
     const EncodingCase cases[] = {
         {"guessed/koi8.pas.html",
          "{ Привет, мир! Это программа на языке Паскаль. Строка текста для проверки. }", "koi8-r"},
+        {"named/cp1251.pas.html", "{ Привет, мир! Это проверка. }", "windows-1251"},
         {"site/text/utf8.pas.html", "{ Grüße, мир, 日本 }\nbegin end.", "UTF-8"},
         {"site/text/bom.pas.html", "{ caf\xC3\xA9 }", "UTF-8"},
         {"site/text/latin.pas.html", "{ café coûte 5 € }", "windows-1252"},
@@ -118,15 +140,7 @@ TEST(SiteRun, PagesAreTheSameWhateverTheNumberOfJobs) {
     MakeTree(dir.path / "tree");
     ASSERT_EQ(RunSite({"--jobs", "1", "tree", "one"}, dir.path).exitStatus, 0);
     ASSERT_EQ(RunSite({"-j", "8", "tree", "eight"}, dir.path).exitStatus, 0);
-    std::map<std::string, std::string> one;
-    std::map<std::string, std::string> eight;
-    for (const auto& [path, state] : Snapshot(dir.path / "one")) {
-        one[path] = state.bytes;
-    }
-    for (const auto& [path, state] : Snapshot(dir.path / "eight")) {
-        eight[path] = state.bytes;
-    }
-    EXPECT_EQ(one, eight);
+    EXPECT_EQ(SiteBytes(dir.path / "one"), SiteBytes(dir.path / "eight"));
 }
 
 TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
@@ -219,29 +233,52 @@ TEST(SiteRun, NeverTouchesFilesItDidNotWrite) {
     EXPECT_EQ(test::ListDir(dir.path / "site/units"), std::vector<std::string>{"notes.html"});
 }
 
+struct UnreadableSource {
+    std::string path;
+    std::string reason;
+};
+
 TEST(SiteRun, ASourceThatCannotBeReadIsNamedAndEveryOtherPageIsWritten) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
     MakeTree(tree);
-    fs::create_symlink("missing.pas", tree / "dangling.pas");
     ASSERT_EQ(mkfifo((tree / "units/fifo.pas").c_str(), 0600), 0);
+    std::vector<UnreadableSource> unreadable = {{"units/fifo.pas", "not a regular file"}};
+    // wine shows no dangling link, and shows a name Windows does not allow as it is.
+    if (kWindowsSite) {
+        Write(tree / "what?.pas", "begin end.\n");
+        unreadable.push_back({"what?.pas", "its name holds ?, which Windows does not allow"});
+    } else {
+        fs::create_symlink("missing.pas", tree / "dangling.pas");
+        unreadable.push_back({"dangling.pas", "cannot be reached"});
+    }
     const test::RunResult run = RunSite({"tree", "site"}, dir.path);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.standardError.find("tree/dangling.pas: cannot be reached"), std::string::npos)
+    EXPECT_NE(run.standardError.find("11 pages written, 0 unchanged, 2 failed"), std::string::npos)
         << run.standardError;
-    EXPECT_NE(run.standardError.find("tree/units/fifo.pas: not a regular file"), std::string::npos);
-    EXPECT_NE(run.standardError.find("11 pages written, 0 unchanged, 2 failed"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir.path / "site/dangling.pas.html"));
     EXPECT_TRUE(fs::exists(dir.path / "site/units/x.pas.html"));
-    const std::string index = test::ReadFile(dir.path / "site/index.html");
-    EXPECT_NE(index.find("<td>dangling.pas</td><td colspan=\"2\">not converted"), std::string::npos)
-        << index;
+    for (const UnreadableSource& source : unreadable) {
+        EXPECT_NE(run.standardError.find("tree/" + source.path + ": " + source.reason),
+                  std::string::npos)
+            << run.standardError;
+        EXPECT_FALSE(fs::exists(dir.path / "site" / (source.path + ".html"))) << source.path;
+        const fs::path index =
+            dir.path / "site" / fs::path(source.path).parent_path() / "index.html";
+        const std::string name = fs::path(source.path).filename().string();
+        EXPECT_NE(
+            test::ReadFile(index).find("<td>" + name + "</td><td colspan=\"2\">not converted"),
+            std::string::npos)
+            << source.path;
+    }
     EXPECT_EQ(BrokenLinks(dir.path / "site"), std::vector<std::string>{});
 }
 
 // A disk that fills up: the pages that fit are whole, the others are named and left out,
 // and the run says it failed. The site is copied out before the private mount goes away.
 TEST(SiteRun, APageThatCannotBeWrittenIsNamedAndNoHalfPageIsLeft) {
+    SKIP_FOR_WINDOWS_SITE(
+        "a private tmpfs would be mounted where wineserver, which opens the files, does not see "
+        "it");
     test::TempDir dir;
     CODEGLOW_REQUIRE_PRIVATE_TMPFS(dir.path);
     std::string unit;
@@ -253,10 +290,13 @@ TEST(SiteRun, APageThatCannotBeWrittenIsNamedAndNoHalfPageIsLeft) {
     }
     fs::create_directory(dir.path / "small");
     const std::string script =
-        "mount -t tmpfs -o size=512k none small && \"$0\" -j 1 tree small/site; status=$?; "
+        "mount -t tmpfs -o size=512k none small && \"$@\" -j 1 tree small/site; status=$?; "
         "cp -r small/site kept; exit $status";
-    const test::RunResult run =
-        test::Run({"/usr/bin/unshare", "-rm", "sh", "-c", script, CODEGLOW_SITE_PROGRAM}, dir.path);
+    std::vector<std::string> command = {"/usr/bin/unshare", "-rm", "sh", "-c", script, "sh"};
+    for (const std::string& part : SiteCommand({})) {
+        command.push_back(part);
+    }
+    const test::RunResult run = test::Run(command, dir.path);
     EXPECT_EQ(run.exitStatus, 1) << run.standardError;
     EXPECT_NE(run.standardError.find("No space left on device"), std::string::npos)
         << run.standardError;
@@ -299,9 +339,8 @@ TEST(SiteRun, AStoppedRunLeavesNoHalfPageAndTheNextRunRepairsIt) {
     for (int signal : {SIGKILL, SIGINT}) {
         const fs::path site = dir.path / ("site" + std::to_string(signal));
         test::TempDir captures;
-        const test::Process process =
-            test::Start({CODEGLOW_SITE_PROGRAM, "-j", "2", "tree", site.filename().string()},
-                        dir.path, captures.path);
+        const test::Process process = test::Start(
+            SiteCommand({"-j", "2", "tree", site.filename().string()}), dir.path, captures.path);
         // Stopped once it has begun to write: its journal stands before the first page.
         for (int waited = 0; waited < 20000 && !fs::exists(site / ".codeglow-site-manifest");
              waited += 2) {
@@ -313,7 +352,8 @@ TEST(SiteRun, AStoppedRunLeavesNoHalfPageAndTheNextRunRepairsIt) {
         ASSERT_NE(stopped.exitStatus, 0) << "the run ended before it was stopped";
         if (signal == SIGINT) {
             EXPECT_EQ(stopped.exitStatus, 255);
-            EXPECT_TRUE(stopped.standardError.ends_with("^C\n")) << stopped.standardError;
+            EXPECT_TRUE(stopped.standardError.ends_with("^C" + kSiteLineEnd))
+                << stopped.standardError;
         }
         // Every page there is whole.
         for (const auto& [path, state] : Snapshot(site)) {
@@ -324,15 +364,7 @@ TEST(SiteRun, AStoppedRunLeavesNoHalfPageAndTheNextRunRepairsIt) {
         const test::RunResult repaired =
             RunSite({"-j", "2", "tree", site.filename().string()}, dir.path);
         EXPECT_EQ(repaired.exitStatus, 0) << repaired.standardError;
-        std::map<std::string, std::string> clean;
-        std::map<std::string, std::string> result;
-        for (const auto& [path, state] : Snapshot(dir.path / "clean")) {
-            clean[path] = state.bytes;
-        }
-        for (const auto& [path, state] : Snapshot(site)) {
-            result[path] = state.bytes;
-        }
-        EXPECT_EQ(result, clean) << "signal " << signal;
+        EXPECT_EQ(SiteBytes(site), SiteBytes(dir.path / "clean")) << "signal " << signal;
     }
 }
 
@@ -344,7 +376,7 @@ TEST(SiteRun, AnswersHelpVersionAndUsageErrors) {
     EXPECT_NE(help.standardOutput.find("--legacy-encoding"), std::string::npos);
     const test::RunResult version = RunSite({"--version"}, dir.path);
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.standardOutput, "codeglow-site " CODEGLOW_VERSION "\n");
+    EXPECT_EQ(version.standardOutput, "codeglow-site " CODEGLOW_VERSION + kSiteLineEnd);
 
     const std::vector<std::vector<std::string>> wrong = {
         {},

@@ -24,14 +24,6 @@ using namespace site_test;
 
 constexpr std::string_view kLockName = ".codeglow-site-lock";
 
-std::map<std::string, std::string> SiteBytes(const fs::path& site) {
-    std::map<std::string, std::string> bytes;
-    for (const auto& [path, state] : Snapshot(site)) {
-        bytes[path] = state.bytes;
-    }
-    return bytes;
-}
-
 // A tree large enough that a run takes a while, so runs started together overlap.
 void MakeBusyTree(const fs::path& top) {
     std::string unit = "unit U;\ninterface\nuses SysUtils;\nimplementation\n";
@@ -58,11 +50,14 @@ TEST(SiteSafety, RunsStartedTogetherTakeTurnsAndLeaveTheSiteOneRunWould) {
     for (int i = 0; i < kRuns; ++i) {
         const std::string ready = "ready" + std::to_string(i);
         fs::create_directories(captures.path / std::to_string(i));
-        runs.push_back(test::Start(
-            {"/bin/sh", "-c",
-             "touch \"$1\"; while [ ! -e go ]; do sleep 0.005; done; exec \"$2\" -j 2 tree site",
-             "sh", ready, CODEGLOW_SITE_PROGRAM},
-            dir.path, captures.path / std::to_string(i)));
+        std::vector<std::string> command = {"/bin/sh", "-c",
+                                            "touch \"$1\"; shift; while [ ! -e go ]; do sleep "
+                                            "0.005; done; exec \"$@\" -j 2 tree site",
+                                            "sh", ready};
+        for (const std::string& part : SiteCommand({})) {
+            command.push_back(part);
+        }
+        runs.push_back(test::Start(command, dir.path, captures.path / std::to_string(i)));
     }
     for (int i = 0; i < kRuns; ++i) {
         for (int waited = 0;
@@ -75,7 +70,8 @@ TEST(SiteSafety, RunsStartedTogetherTakeTurnsAndLeaveTheSiteOneRunWould) {
     for (int i = 0; i < kRuns; ++i) {
         test::RunResult result;
         ASSERT_TRUE(test::WaitFor(runs[i], 60000, result)) << "run " << i;
-        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_EQ(result.exitStatus, 0) << "run " << i << ": " << result.standardError
+                                        << result.standardOutput;
         EXPECT_EQ(result.standardError.find("exists and was not written"), std::string::npos)
             << result.standardError;
         waitedForAnother += result.standardError.find("waiting for the run that is publishing") !=
@@ -93,6 +89,32 @@ TEST(SiteSafety, RunsStartedTogetherTakeTurnsAndLeaveTheSiteOneRunWould) {
     EXPECT_EQ(SiteBytes(dir.path / "site"), SiteBytes(dir.path / "single"));
 }
 
+// Holds the site's lock as another run would: by flock, as codeglow-site does on Linux, and
+// by a record lock, which is what wine makes of the Windows build's LockFileEx.
+int HoldLock(const fs::path& site) {
+    const int held = open((site / kLockName).c_str(), O_RDWR | O_CLOEXEC);
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    EXPECT_GE(held, 0);
+    EXPECT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(fcntl(held, F_SETLK, &record), 0);
+    return held;
+}
+
+// True once the process has written text to standard error, within 20 seconds.
+bool StandardErrorShows(const test::Process& process, std::string_view text) {
+    for (int waited = 0; waited < 20000; waited += 5) {
+        // The child makes the file once it has started.
+        if (fs::exists(process.errorPath) &&
+            test::ReadFile(process.errorPath).find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 TEST(SiteSafety, ARunWaitsForTheLockOrRefusesAtOnceWithNoWait) {
     test::TempDir dir;
     MakeTree(dir.path / "tree");
@@ -100,9 +122,7 @@ TEST(SiteSafety, ARunWaitsForTheLockOrRefusesAtOnceWithNoWait) {
     Write(dir.path / "tree/added.pas", "begin end.\n");
 
     // Another run holds the site.
-    const int held = open((dir.path / "site" / kLockName).c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const int held = HoldLock(dir.path / "site");
 
     const test::RunResult refused = RunSite({"--no-wait", "tree", "site"}, dir.path);
     EXPECT_EQ(refused.exitStatus, 2);
@@ -111,26 +131,26 @@ TEST(SiteSafety, ARunWaitsForTheLockOrRefusesAtOnceWithNoWait) {
         << refused.standardError;
     EXPECT_FALSE(fs::exists(dir.path / "site/added.pas.html"));
 
+    // The run says it waits, and does: nothing is written until the lock is let go.
     test::TempDir captures;
     const test::Process waiting =
-        test::Start({CODEGLOW_SITE_PROGRAM, "tree", "site"}, dir.path, captures.path);
+        test::Start(SiteCommand({"tree", "site"}), dir.path, captures.path);
+    const std::string waits = "codeglow-site: waiting for the run that is publishing site";
+    EXPECT_TRUE(StandardErrorShows(waiting, waits)) << "it did not say it waits";
     test::RunResult result;
-    EXPECT_FALSE(test::WaitFor(waiting, 500, result)) << "it did not wait for the lock";
+    EXPECT_FALSE(test::WaitFor(waiting, 200, result)) << "it did not wait for the lock";
     EXPECT_FALSE(fs::exists(dir.path / "site/added.pas.html"));
     close(held);
     ASSERT_TRUE(test::WaitFor(waiting, 20000, result));
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_TRUE(result.standardError.starts_with(
-        "codeglow-site: waiting for the run that is publishing site"))
-        << result.standardError;
+    EXPECT_TRUE(result.standardError.starts_with(waits)) << result.standardError;
     EXPECT_TRUE(fs::exists(dir.path / "site/added.pas.html"));
 
     // --quiet waits without a word.
-    const int again = open((dir.path / "site" / kLockName).c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_EQ(flock(again, LOCK_EX), 0);
+    const int again = HoldLock(dir.path / "site");
     fs::create_directories(captures.path / "quiet");
-    const test::Process quiet = test::Start({CODEGLOW_SITE_PROGRAM, "--quiet", "tree", "site"},
-                                            dir.path, captures.path / "quiet");
+    const test::Process quiet =
+        test::Start(SiteCommand({"--quiet", "tree", "site"}), dir.path, captures.path / "quiet");
     EXPECT_FALSE(test::WaitFor(quiet, 300, result));
     close(again);
     ASSERT_TRUE(test::WaitFor(quiet, 20000, result));
@@ -153,6 +173,9 @@ std::map<std::string, std::string> Contents(const fs::path& top) {
 }
 
 TEST(SiteSafety, NothingIsWrittenOrRemovedThroughALinkPlantedInTheSite) {
+    SKIP_FOR_WINDOWS_SITE(
+        "wine cannot make Windows' symbolic links or junctions, and follows a Unix link even "
+        "where FILE_OPEN_REPARSE_POINT asks it not to");
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
     const fs::path site = dir.path / "site";
@@ -215,6 +238,28 @@ TEST(SiteSafety, NothingIsWrittenOrRemovedThroughALinkPlantedInTheSite) {
     EXPECT_TRUE(fs::is_regular_file(site / "text/utf8.pas.html"));
     EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
     EXPECT_EQ(Contents(elsewhere), outside);
+}
+
+TEST(SiteSafety, AManifestThatNamesFilesOutsideTheSiteRemovesNoneOfThem) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    Write(dir.path / "outside.txt", "not the site's");
+    Write(dir.path / "site/units/kept.txt", "not the site's either");
+    // A manifest someone edited: files of the site that lead out of it, or nowhere.
+    const fs::path manifest = dir.path / "site/.codeglow-site-manifest";
+    test::WriteFile(manifest, test::ReadFile(manifest) +
+                                  "file 1 ../outside.txt\n"
+                                  "file 1 units/../../outside.txt\n"
+                                  "file 1 units/./kept.txt\n"
+                                  "file 1 units//kept.txt\n"
+                                  "pending ../outside.txt\n");
+    const test::RunResult run = RunSite({"tree", "site"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(test::ReadFile(dir.path / "outside.txt"), "not the site's");
+    EXPECT_EQ(test::ReadFile(dir.path / "site/units/kept.txt"), "not the site's either");
+    // They are no longer listed.
+    EXPECT_EQ(test::ReadFile(manifest).find(".."), std::string::npos);
 }
 
 TEST(SiteSafety, TheSiteItselfMayBeALink) {

@@ -34,7 +34,7 @@ cmake -S "$project" -B "$build/windows" --toolchain "$PWD/cmake/mingw-w64-x86_64
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/windows" --parallel 4 >/dev/null
 
-export WINEPREFIX=$PWD/$build/wineprefix WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$PWD/$build/wineprefix} WINEDEBUG=-all
 # One persistent server for the runs; it fails harmlessly when one is already running.
 "$wineserver" -p 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds codeglow.exe for 64-bit Windows and runs the end-to-end tests against it
-# under wine: tests/wine/run_e2e.sh
+# Cross-builds codeglow.exe and codeglow-site.exe for 64-bit Windows, checks that they need
+# only the system's DLLs, runs the end-to-end tests of both against them under wine, and
+# compares what the Linux and the Windows codeglow-site publish, and how the two decode
+# legacy encodings: tests/wine/run_e2e.sh
 # Needs Debian's g++-mingw-w64-x86-64-posix and wine64; without them it says so and skips
 # (under CI=true, which installs them, it fails instead).
 set -euo pipefail
@@ -12,24 +14,48 @@ skip() {
   exit 0
 }
 
+fail() {
+  echo "FAILED: $1" >&2
+  exit 1
+}
+
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
   skip "no x86_64-w64-mingw32-g++-posix (apt-get install g++-mingw-w64-x86-64-posix)"
 wine=$(dpkg -L wine64 2>/dev/null | grep -m1 '/wine64$' || true)
 [ -x "$wine" ] || skip "no wine64 loader (apt-get install wine64)"
 wineserver=$(dirname "$wine")/wineserver
+jobs=$(nproc)
+build_jobs=$((jobs < 6 ? jobs : 6))
 
 cmake -S . -B build-mingw --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DCODEGLOW_BUILD_TESTS=OFF >/dev/null
-cmake --build build-mingw --parallel
+  -DCODEGLOW_BUILD_TESTS=OFF -DCODEGLOW_SITE=ON >/dev/null
+cmake --build build-mingw --parallel "$build_jobs"
+
+# Self-contained: nothing beside the programs but what every Windows has.
+for program in codeglow.exe codeglow-site.exe; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "build-mingw/$program" | sed -n 's/^\s*DLL Name: //p'); do
+    case "${dll,,}" in
+      kernel32.dll | msvcrt.dll | ntdll.dll | shell32.dll) ;;
+      *) fail "$program needs $dll, which is not part of Windows" ;;
+    esac
+  done
+done
 
 cmake -S . -B build-wine -DCODEGLOW_E2E_PROGRAM="$PWD/build-mingw/codeglow.exe" \
-  -DCODEGLOW_E2E_RUNNER="$wine" -DCODEGLOW_E2E_WINDOWS=ON -DCODEGLOW_SITE=OFF >/dev/null
-cmake --build build-wine --parallel --target codeglow_end_to_end_tests
+  -DCODEGLOW_E2E_RUNNER="$wine" -DCODEGLOW_E2E_WINDOWS=ON \
+  -DCODEGLOW_SITE_E2E_PROGRAM="$PWD/build-mingw/codeglow-site.exe" \
+  -DCODEGLOW_SITE=ON -DCODEGLOW_SITE_E2E_RUNNER="$wine" -DCODEGLOW_SITE_E2E_WINDOWS=ON >/dev/null
+cmake --build build-wine --parallel "$build_jobs" \
+  --target codeglow_end_to_end_tests codeglow_site_end_to_end_tests codeglow-site
 
 export WINEPREFIX=$PWD/build-wine/wineprefix WINEDEBUG=-all
+# wine reads Unix names in the locale's encoding; the tests' names are UTF-8.
+export LC_ALL=C.UTF-8
 # One persistent server for all runs (a run then takes about a second instead of several);
 # it fails harmlessly when a server of this prefix is already running.
 "$wineserver" -p 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot --init >/dev/null 2>&1 || true
-ctest --test-dir build-wine -L e2e --output-on-failure -j "$(nproc)"
+ctest --test-dir build-wine -L e2e --output-on-failure -j "$jobs"
+tests/wine/compare_site.sh build-wine/codeglow-site build-mingw/codeglow-site.exe
+tests/wine/compare_decoding.sh
