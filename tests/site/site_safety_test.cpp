@@ -42,9 +42,10 @@ TEST(SiteSafety, RunsStartedTogetherTakeTurnsAndLeaveTheSiteOneRunWould) {
     MakeBusyTree(dir.path / "tree");
     ASSERT_EQ(RunSite({"tree", "single"}, dir.path).exitStatus, 0);
 
-    // Each run waits at a barrier (a file that appears), so all eight start at once on a
-    // site that does not exist yet.
-    constexpr int kRuns = 8;
+    // Each run waits at a barrier (a file that appears), so all start at once on a site
+    // that does not exist yet. Under wine every process also starts a Windows; three of them
+    // overlap as surely, and keep the suite's load in bounds.
+    const int kRuns = kWindowsSite ? 3 : 8;
     test::TempDir captures;
     std::vector<test::Process> runs;
     for (int i = 0; i < kRuns; ++i) {
