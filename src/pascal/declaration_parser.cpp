@@ -524,14 +524,7 @@ void ParseVariables(Parser& ps, DeclKind kind, Visibility visibility, std::uint3
             break;
         }
     }
-    std::uint32_t type = kNone;
-    if (Accept(ps, Symbol::Colon)) {
-        type = ParseType(ps, mark < ps.listStack.size() ? ps.listStack[mark] : kNone);
-    }
-    for (std::size_t k = mark; k < ps.listStack.size(); ++k) {
-        ps.model.declarations[ps.listStack[k]].type = type;
-    }
-    ps.listStack.resize(mark);
+    ParseTypeOfNames(ps, mark);
     SkipHints(ps);
     if (Accept(ps, Word::Absolute) || Accept(ps, Symbol::Equal) || Accept(ps, Symbol::Assign)) {
         ParseExpression(ps, kInitializer);

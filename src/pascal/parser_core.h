@@ -167,6 +167,9 @@ void ParseBlock(Parser& ps);
 /// A type as written at the current token; owner is the declaration it belongs to (for
 /// anonymous enums and inline records), which also gives the scope enum values go to.
 std::uint32_t ParseType(Parser& ps, std::uint32_t owner);
+/// The ": T" after a list of names declared at listStack[mark, end): each gets the type
+/// (kNone without one), and the list is taken off the stack.
+void ParseTypeOfNames(Parser& ps, std::size_t mark);
 /// "<T, U: TObject>" at the current "<": generic parameters declared in scope.
 void ParseGenericParams(Parser& ps, std::uint32_t scope);
 /// "<A, B>" at the current "<": type arguments, whose TypeExprs go to model.lists; count

@@ -449,14 +449,7 @@ void ParseInlineDeclaration(Parser& ps) {
             break;
         }
     }
-    std::uint32_t type = kNone;
-    if (Accept(ps, Symbol::Colon)) {
-        type = ParseType(ps, mark < ps.listStack.size() ? ps.listStack[mark] : kNone);
-    }
-    for (std::size_t k = mark; k < ps.listStack.size(); ++k) {
-        ps.model.declarations[ps.listStack[k]].type = type;
-    }
-    ps.listStack.resize(mark);
+    ParseTypeOfNames(ps, mark);
     if (Accept(ps, Symbol::Assign) || Accept(ps, Symbol::Equal)) {
         ParseExpression(ps);
     }

@@ -577,6 +577,17 @@ void ParseGenericParams(Parser& ps, std::uint32_t scope) {
     }
 }
 
+void ParseTypeOfNames(Parser& ps, std::size_t mark) {
+    std::uint32_t type = kNone;
+    if (Accept(ps, Symbol::Colon)) {
+        type = ParseType(ps, mark < ps.listStack.size() ? ps.listStack[mark] : kNone);
+    }
+    for (std::size_t k = mark; k < ps.listStack.size(); ++k) {
+        ps.model.declarations[ps.listStack[k]].type = type;
+    }
+    ps.listStack.resize(mark);
+}
+
 std::uint32_t ParseTypeArguments(Parser& ps, std::uint32_t& count) {
     Next(ps);
     const std::size_t mark = ps.listStack.size();
