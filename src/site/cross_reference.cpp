@@ -128,7 +128,9 @@ bool CompiledForTarget(const Resolver& resolver, std::uint32_t from) {
 // Of candidates, the one nearest the source from: in its directory, then sharing the
 // most directories with it, then the first in tree order; never from itself. Where from
 // is compiled for the target, another platform's candidates count only when none fits,
-// and the best fit for the target comes before tree order.
+// and the best fit for the target comes before tree order. Where from is another
+// platform's, which of several equally near directories its platform takes is not known:
+// no candidate, rather than the first by path.
 std::uint32_t Nearest(const Resolver& resolver, std::uint32_t from,
                       const std::vector<std::uint32_t>& candidates) {
     const std::string_view directory = DirectoryOf(resolver.sources[from].path);
@@ -137,23 +139,32 @@ std::uint32_t Nearest(const Resolver& resolver, std::uint32_t from,
         std::any_of(candidates.begin(), candidates.end(), [&](std::uint32_t candidate) {
             return candidate != from && pascal::Fits(FitOf(resolver, candidate));
         });
+    const bool forTarget = CompiledForTarget(resolver, from);
     std::uint32_t best = kNoSource;
     std::tuple<bool, std::size_t, int> bestKey{false, 0, 0};
+    bool tiedElsewhere = false;  ///< another candidate as near, in another directory
     for (const std::uint32_t candidate : candidates) {
         const PlatformFit fit = FitOf(resolver, candidate);
         if (candidate == from || (onlyFitting && !pascal::Fits(fit))) {
             continue;
         }
         const std::string_view other = DirectoryOf(resolver.sources[candidate].path);
-        const int fitRank = CompiledForTarget(resolver, from) ? -static_cast<int>(fit) : 0;
+        const int fitRank = forTarget ? -static_cast<int>(fit) : 0;
         const std::tuple<bool, std::size_t, int> key{other == directory,
                                                      CommonDirectories(directory, other), fitRank};
+        if (best != kNoSource && key == bestKey &&
+            other != DirectoryOf(resolver.sources[best].path)) {
+            tiedElsewhere = true;
+        }
+        if (best == kNoSource || key > bestKey) {
+            tiedElsewhere = false;
+        }
         if (best == kNoSource || key > bestKey || (key == bestKey && candidate < best)) {
             best = candidate;
             bestKey = key;
         }
     }
-    return best;
+    return !forTarget && tiedElsewhere ? kNoSource : best;
 }
 
 // A link from shared code into another platform's directory.

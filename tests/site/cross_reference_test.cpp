@@ -221,6 +221,7 @@ TEST(CrossReference, TheTargetChoosesAmongPlatformDirectories) {
         {"rtl/win/sysutils.pp", Unit("SysUtils", {{"Dos", 1, ""}})},
         {"rtl/win64/os.inc", Headless()},
         {"rtl/win64/dos.pp", Unit("Dos")},
+        {"rtl/zz/macosx/graph.pp", Unit("Graph", {{"BaseUnix", 1, ""}})},
     };
     struct Case {
         const char* target;
@@ -244,9 +245,12 @@ TEST(CrossReference, TheTargetChoosesAmongPlatformDirectories) {
         {"x86_64-linux", 9, 0, "rtl/linux/baseunix.pp"},
         {"x86_64-linux", 10, 0, "rtl/linux/baseunix.pp"},
         // Another platform's code is compiled for that platform: its own nearest, whatever
-        // the target.
+        // the target; where several platforms' are as near, which one it takes is not
+        // known, and it links to none.
         {"x86_64-linux", 5, 0, "rtl/amicommon/dos.pp"},
         {"x86_64-win64", 5, 0, "rtl/amicommon/dos.pp"},
+        {"x86_64-linux", 11, 0, ""},  // rtl/win: Dos of amicommon, unix, win64 as near
+        {"x86_64-linux", 14, 0, ""},  // macosx: BaseUnix of beos and linux as near
         // Where only another platform defines it, that is the one.
         {"x86_64-linux", 0, 0, "rtl/amicommon/amigaonly.pas"},
     };
