@@ -25,6 +25,15 @@ std::string TemporaryNameFor(std::string_view name) {
     return std::string(name) + ".tmp";
 }
 
+bool WriteToFile(PendingFile& file, std::string_view data, std::string& reason) {
+    ClearHostError();
+    if (platform::WriteAll(FileOf(file), data.data(), data.size()) != platform::IoStatus::Ok) {
+        reason = HostErrorReason("short write");
+        return false;
+    }
+    return true;
+}
+
 bool WriteFileAtomically(DirectoryHandle directory, std::string_view name, std::string_view data,
                          std::string& reason) {
     PendingFile file;

@@ -661,15 +661,6 @@ bool BeginFile(DirectoryHandle directory, std::string_view name, PendingFile& fi
     return true;
 }
 
-bool WriteToFile(PendingFile& file, std::string_view data, std::string& reason) {
-    ClearHostError();
-    if (platform::WriteAll(FileOf(file), data.data(), data.size()) != platform::IoStatus::Ok) {
-        reason = HostErrorReason("short write");
-        return false;
-    }
-    return true;
-}
-
 bool CommitFile(PendingFile& file, std::string& reason) {
     const HANDLE handle = HandleOf(file.file);
     file.file = -1;
