@@ -587,8 +587,13 @@ void LexSymbol(Lexer& lx, ByteClass cls) {
                 }
                 return EmitSymbol(lx, Symbol::DotDot, 2);
             }
-            return next == ')' ? EmitSymbol(lx, Symbol::RBracket, 2)
-                               : EmitSymbol(lx, Symbol::Dot, 1);
+            if (next == ')') {
+                // The ")" ends the highlighter word the "." is in.
+                EmitSymbol(lx, Symbol::RBracket, 2);
+                lx.wordStart = std::string_view::npos;
+                return;
+            }
+            return EmitSymbol(lx, Symbol::Dot, 1);
         case kLess:
             if (next == '=') {
                 return EmitSymbol(lx, Symbol::LessEqual, 2);

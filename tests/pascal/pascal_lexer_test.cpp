@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Tokens, LexerSpelling, testing::Values(
         {"id:begin", "kw:begin"}},
     SpellingCase{"a_bracket_of_two_bytes_starts_a_word", "(.begin.)",
         {"sym:(.", "id:begin", "sym:.)"}},
+    SpellingCase{"a_closing_bracket_of_two_bytes_ends_a_word", "a.)in a[b.)div",
+        {"id:a", "sym:.)", "kw:in", "id:a", "sym:[", "id:b", "sym:.)", "kw:div"}},
     SpellingCase{"property_directives_only_in_a_property",
         "read; property P: T read F write G; read",
         {"id:read", "sym:;", "kw:property", "id:P", "sym::", "id:T", "kw:read", "id:F",
