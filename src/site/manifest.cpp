@@ -66,49 +66,67 @@ bool ParseLine(std::string_view line, Manifest& manifest) {
 
 }  // namespace
 
-std::string ManifestText(const Manifest& manifest) {
-    std::string text(kHeader);
-    text.reserve(64 * (manifest.pages.size() + manifest.files.size()) + 256);
+void AppendManifestHeader(std::string& text, std::string_view options, bool finished) {
+    text += kHeader;
     text += "\noptions ";
-    AppendField(text, manifest.options);
-    text += manifest.finished ? "\n" : "\njournal\n";
+    AppendField(text, options);
+    text += finished ? "\n" : "\njournal\n";
+}
+
+void AppendPageLines(std::string& text, const PageLines& page) {
+    text += "page ";
+    AppendNumber(text, page.size);
+    text += ' ';
+    AppendNumber(text, page.modifiedNs);
+    text += ' ';
+    AppendNumber(text, page.lines);
+    text += ' ';
+    char hash[17];
+    const auto [end, error] = std::to_chars(hash, hash + sizeof hash, page.linkHash, 16);
+    text.append(hash, end);
+    text += ' ';
+    AppendField(text, page.encoding);
+    text += ' ';
+    AppendField(text, page.source);
+    text += '\n';
+    if (!page.page.empty()) {
+        text += "short ";
+        AppendField(text, page.page);
+        text += '\n';
+    }
+    text += page.facts;
+}
+
+void AppendPendingLine(std::string& text, std::string_view source) {
+    text += "pending ";
+    AppendField(text, source);
+    text += '\n';
+}
+
+void AppendFileLine(std::string& text, const FileEntry& file) {
+    char hash[17];
+    const auto [end, error] = std::to_chars(hash, hash + sizeof hash, file.hash, 16);
+    text += "file ";
+    text.append(hash, end);
+    text += ' ';
+    AppendField(text, file.path);
+    text += '\n';
+}
+
+std::string ManifestText(const Manifest& manifest) {
+    std::string text;
+    text.reserve(64 * (manifest.pages.size() + manifest.files.size()) + 256);
+    AppendManifestHeader(text, manifest.options, manifest.finished);
     for (const PageEntry& page : manifest.pages) {
         if (page.pending) {
-            text += "pending ";
+            AppendPendingLine(text, page.source);
         } else {
-            text += "page ";
-            AppendNumber(text, page.size);
-            text += ' ';
-            AppendNumber(text, page.modifiedNs);
-            text += ' ';
-            AppendNumber(text, page.lines);
-            text += ' ';
-            char hash[17];
-            const auto [end, error] = std::to_chars(hash, hash + sizeof hash, page.linkHash, 16);
-            text.append(hash, end);
-            text += ' ';
-            AppendField(text, page.encoding);
-            text += ' ';
-        }
-        AppendField(text, page.source);
-        text += '\n';
-        if (!page.pending && !page.page.empty()) {
-            text += "short ";
-            AppendField(text, page.page);
-            text += '\n';
-        }
-        if (!page.pending) {
-            text += page.facts.text;
+            AppendPageLines(text, {page.source, page.page, page.size, page.modifiedNs, page.lines,
+                                   page.linkHash, page.encoding, page.facts.text});
         }
     }
     for (const FileEntry& file : manifest.files) {
-        char hash[17];
-        const auto [end, error] = std::to_chars(hash, hash + sizeof hash, file.hash, 16);
-        text += "file ";
-        text.append(hash, end);
-        text += ' ';
-        AppendField(text, file.path);
-        text += '\n';
+        AppendFileLine(text, file);
     }
     return text;
 }

@@ -46,6 +46,25 @@ struct Manifest {
 /// blanks, control bytes or "%".
 std::string ManifestText(const Manifest& manifest);
 
+/// The lines of one source whose page is there, as the manifest writes them.
+struct PageLines {
+    std::string_view source;
+    std::string_view page;  ///< the shortened page name; empty where it is source + ".html"
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::uint64_t lines = 0;
+    std::uint64_t linkHash = 0;
+    std::string_view encoding;
+    std::string_view facts;  ///< the packed fact lines
+};
+
+/// The manifest written line by line, in the order ManifestText writes it: the header,
+/// the sources sorted by path, then the other files.
+void AppendManifestHeader(std::string& text, std::string_view options, bool finished);
+void AppendPageLines(std::string& text, const PageLines& page);
+void AppendPendingLine(std::string& text, std::string_view source);
+void AppendFileLine(std::string& text, const FileEntry& file);
+
 /// Reads a manifest written by ManifestText. False when text is not one.
 bool ParseManifest(std::string_view text, Manifest& manifest);
 

@@ -51,7 +51,9 @@ enum class Outcome : std::uint8_t { Unchanged, ToWrite, Written, Failed };
 // One source of the tree and what became of its page: held for every source for the whole
 // run, so kept small.
 struct SiteFile {
-    SourceFile source{};  ///< its problem is why the page is not there, where it is not
+    std::string_view path{};  ///< relative to the tree's top, held in the run's path store
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
     std::uint64_t lines = 0;
     PackedFacts facts{};                ///< what the source says about units
     std::uint64_t earlierLinkHash = 0;  ///< the manifest's, for an unchanged page
@@ -59,9 +61,18 @@ struct SiteFile {
     std::string_view encoding{};  ///< the list's name for what it was read as (static)
     Outcome outcome = Outcome::ToWrite;
     EntryKind page = EntryKind::Missing;     ///< what stood where its page goes, at the start
+    std::unique_ptr<std::string> problem{};  ///< why its page is not there, where it is not
     std::unique_ptr<SearchSource> search{};  ///< what the search box finds in it (--search)
     bool searched = false;                   ///< search holds what the source says now
 };
+
+std::string_view ProblemOf(const SiteFile& file) {
+    return file.problem == nullptr ? std::string_view() : std::string_view(*file.problem);
+}
+
+void SetProblem(SiteFile& file, std::string problem) {
+    file.problem = std::make_unique<std::string>(std::move(problem));
+}
 
 // What the search box finds in file, made when first asked for: only with --search.
 SearchSource& SearchOf(SiteFile& file) {
@@ -89,10 +100,12 @@ struct Run {
     FileLock lock{};
     std::string siteName{};
     std::string optionsKey{};
-    Manifest old{};
-    std::string oldManifestText{};        ///< read at the start; let go of once parsed
-    std::uint64_t savedManifestHash = 0;  ///< the hash of the manifest on disk
+    Manifest old{};                           ///< its pages are let go of once planned
+    std::vector<std::string> pendingPages{};  ///< the pages an unfinished earlier run was writing
+    std::string oldManifestText{};            ///< read at the start; let go of once parsed
+    std::uint64_t savedManifestHash = 0;      ///< the hash of the manifest on disk
     bool hasManifest = false;
+    std::string paths{};  ///< every source's path, end to end; never grows once filled
     std::vector<SiteFile> files{};
     Progress progress{};
     std::uint64_t removed = 0;
@@ -153,7 +166,7 @@ void FindPages(Run& run) {
     for (std::uint32_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    const auto directoryOf = [&](std::uint32_t i) { return DirectoryOf(run.files[i].source.path); };
+    const auto directoryOf = [&](std::uint32_t i) { return DirectoryOf(run.files[i].path); };
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return directoryOf(a) < directoryOf(b);
     });
@@ -173,7 +186,7 @@ void FindPages(Run& run) {
         }
         for (std::size_t i = starts[group]; i < starts[group + 1]; ++i) {
             SiteFile& file = run.files[order[i]];
-            file.page = KindOf(directory, NameOf(PagePathOf(file.source.path)));
+            file.page = KindOf(directory, NameOf(PagePathOf(file.path)));
         }
         CloseDirectory(directory);
     });
@@ -272,29 +285,27 @@ std::vector<std::string> Plan(Run& run) {
     const auto end = run.old.pages.end();
     std::string page;
     for (SiteFile& file : run.files) {
-        for (; earlier != end && earlier->source < file.source.path; ++earlier) {
+        for (; earlier != end && earlier->source < file.path; ++earlier) {
             gone.push_back(PageOf(*earlier));
         }
-        const bool listed = earlier != end && earlier->source == file.source.path;
-        page = PagePathOf(file.source.path);
-        if (!file.source.problem.empty()) {
+        const bool listed = earlier != end && earlier->source == file.path;
+        page = PagePathOf(file.path);
+        if (file.problem != nullptr) {
             file.outcome = Outcome::Failed;
         } else if (file.page == EntryKind::Link) {
             file.outcome = Outcome::Failed;
-            file.source.problem =
-                "its page " + InOutput(run, page) + " is a symbolic link; left alone";
+            SetProblem(file, "its page " + InOutput(run, page) + " is a symbolic link; left alone");
         } else if (!listed && file.page != EntryKind::Missing) {
             file.outcome = Outcome::Failed;
-            file.source.problem =
-                "its page " + InOutput(run, page) + " exists and was not written by codeglow-site";
-        } else if (listed && sameOptions && !earlier->pending &&
-                   earlier->size == file.source.size &&
-                   earlier->modifiedNs == file.source.modifiedNs && file.page == EntryKind::File &&
+            SetProblem(file, "its page " + InOutput(run, page) +
+                                 " exists and was not written by codeglow-site");
+        } else if (listed && sameOptions && !earlier->pending && earlier->size == file.size &&
+                   earlier->modifiedNs == file.modifiedNs && file.page == EntryKind::File &&
                    !LastingEncodingName(earlier->encoding).empty()) {
             file.outcome = Outcome::Unchanged;
             file.lines = earlier->lines;
             file.encoding = LastingEncodingName(earlier->encoding);
-            file.facts = earlier->facts;
+            file.facts = std::move(earlier->facts);
             file.earlierLinkHash = earlier->linkHash;
         }
         if (listed) {
@@ -308,34 +319,48 @@ std::vector<std::string> Plan(Run& run) {
     for (; earlier != end; ++earlier) {
         gone.push_back(PageOf(*earlier));
     }
+    // The earlier pages are let go of: what lasts of them is now in the run's records.
+    if (!run.old.finished) {
+        for (const PageEntry& entry : run.old.pages) {
+            if (entry.pending) {
+                run.pendingPages.push_back(PageOf(entry));
+            }
+        }
+    }
+    std::vector<PageEntry>().swap(run.old.pages);
     return gone;
 }
 
-Manifest ManifestOf(const Run& run, const std::vector<FileEntry>& files, bool journal) {
-    Manifest manifest;
-    manifest.options = run.optionsKey;
-    manifest.finished = !journal;
+// The manifest of the site as run leaves it, written from the run's records as they are.
+std::string ManifestTextOf(const Run& run, const std::vector<FileEntry>& files, bool journal) {
+    std::size_t length = 256;
     for (const SiteFile& file : run.files) {
-        const bool done = file.outcome == Outcome::Unchanged || file.outcome == Outcome::Written;
-        if (done) {
-            std::string page = PagePathOf(file.source.path);
-            if (page == file.source.path + ".html") {
-                page.clear();
-            }
-            manifest.pages.push_back(
-                {file.source.path, std::move(page), file.source.size, file.source.modifiedNs,
-                 file.lines, std::string(file.encoding), false, file.linkHash, file.facts});
+        length += 2 * file.path.size() + file.facts.text.size() + 80;
+    }
+    std::string text;
+    text.reserve(length);
+    AppendManifestHeader(text, run.optionsKey, !journal);
+    std::string page;
+    for (const SiteFile& file : run.files) {
+        if (file.outcome == Outcome::Unchanged || file.outcome == Outcome::Written) {
+            page = PagePathOf(file.path);
+            const bool shortened = page.size() != file.path.size() + 5 ||
+                                   !page.starts_with(file.path) || !page.ends_with(".html");
+            AppendPageLines(
+                text, {file.path, shortened ? std::string_view(page) : "", file.size,
+                       file.modifiedNs, file.lines, file.linkHash, file.encoding, file.facts.text});
         } else if (journal && file.outcome == Outcome::ToWrite) {
-            manifest.pages.push_back({.source = file.source.path, .pending = true});
+            AppendPendingLine(text, file.path);
         }
     }
-    manifest.files = files;
-    return manifest;
+    for (const FileEntry& file : files) {
+        AppendFileLine(text, file);
+    }
+    return text;
 }
 
 // Writes the manifest unless it says what the one on disk says.
-void SaveManifest(Run& run, const Manifest& manifest) {
-    const std::string text = ManifestText(manifest);
+void SaveManifest(Run& run, const std::string& text) {
     const std::uint64_t hash = ContentHash(text);
     if (run.hasManifest && hash == run.savedManifestHash) {
         return;
@@ -393,7 +418,7 @@ void RemoveLeftover(Run& run, const std::string& path) {
 std::vector<std::string> PlannedFiles(const Run& run) {
     std::set<std::string> directories{""};
     for (const SiteFile& file : run.files) {
-        std::string_view directory = DirectoryOf(file.source.path);
+        std::string_view directory = DirectoryOf(file.path);
         while (!directory.empty() && directories.insert(std::string(directory)).second) {
             directory = DirectoryOf(directory);
         }
@@ -411,10 +436,8 @@ void RemoveLeftovers(Run& run) {
         return;
     }
     RemoveLeftover(run, std::string(kManifestName));
-    for (const PageEntry& page : run.old.pages) {
-        if (page.pending) {
-            RemoveLeftover(run, PageOf(page));
-        }
+    for (const std::string& page : run.pendingPages) {
+        RemoveLeftover(run, page);
     }
     for (const FileEntry& file : run.old.files) {
         RemoveLeftover(run, file.path);
@@ -452,21 +475,25 @@ struct Worker {
 // The memory the files being converted at once may take, so a tree of large files cannot
 // make the run large: a file waits until its share is free, and one larger than the whole
 // budget runs alone.
-constexpr std::uint64_t kMemoryBudget = 32ull << 20;
+constexpr std::uint64_t kMemoryBudget = 16ull << 20;
 constexpr std::size_t kKeptBuffer = 256 << 10;
 
 // The source, its decoded text and the page's buffer, at most.
 std::uint64_t ShareOf(const SiteFile& file) {
-    return std::min(kMemoryBudget, 2 * file.source.size + 2 * kPageChunkSize);
+    return std::min(kMemoryBudget, 2 * file.size + 2 * kPageChunkSize);
 }
 
-// Lets go of buffers that a large file made large.
+// Lets go of buffers that a large file made large. Each buffer keeps the room of a small
+// file: sources of any size up to it then reuse one block, rather than leaving blocks of
+// every size in the thread's heap, which it keeps for the rest of the run.
 void TrimBuffers(Worker& worker) {
-    if (worker.bytes.capacity() > kKeptBuffer) {
+    if (worker.bytes.capacity() != kKeptBuffer) {
         std::vector<char>().swap(worker.bytes);
+        worker.bytes.reserve(kKeptBuffer);
     }
     if (worker.decoder.decoded.capacity() > kKeptBuffer) {
         std::string().swap(worker.decoder.decoded);
+        worker.decoder.decoded.reserve(kKeptBuffer);
     }
     if (worker.page.text.capacity() > 2 * kPageChunkSize) {
         std::string().swap(worker.page.text);
@@ -477,7 +504,7 @@ void TrimBuffers(Worker& worker) {
 // Records that the page of file could not be written, and why.
 void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std::string& reason) {
     file.outcome = Outcome::Failed;
-    file.source.problem = "its page cannot be written: " + reason;
+    SetProblem(file, "its page cannot be written: " + reason);
     Fail(run, "cannot write " + pagePath + ": " + reason);
 }
 
@@ -485,10 +512,10 @@ void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std
 // when it cannot be read.
 bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text) {
     std::string reason;
-    const std::string sourcePath = InSource(run, file.source.path);
-    if (!ReadFileBelow(run.sources, file.source.path, worker.bytes, reason)) {
+    const std::string sourcePath = InSource(run, file.path);
+    if (!ReadFileBelow(run.sources, file.path, worker.bytes, reason)) {
         file.outcome = Outcome::Failed;
-        file.source.problem = reason;
+        SetProblem(file, reason);
         Fail(run, "cannot read " + sourcePath + ": " + reason);
         return false;
     }
@@ -496,7 +523,7 @@ bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text
                         worker.encoding);
     file.encoding = LastingEncodingName(worker.encoding);
     file.lines = CountLines(text);
-    file.source.size = worker.bytes.size();
+    file.size = worker.bytes.size();
     return true;
 }
 
@@ -512,7 +539,7 @@ std::vector<PageUser> UsersOf(const Run& run, std::size_t index) {
     std::vector<PageUser> users;
     users.reserve(run.reference.usedBy[index].size());
     for (const UnitUser& user : run.reference.usedBy[index]) {
-        users.push_back({run.files[user.source].source.path, user.line});
+        users.push_back({run.files[user.source].path, user.line});
     }
     return users;
 }
@@ -521,14 +548,14 @@ std::vector<PageUser> UsersOf(const Run& run, std::size_t index) {
 void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
                PendingFile& pending) {
     std::string reason;
-    const std::string pagePath = InOutput(run, PagePathOf(file.source.path));
+    const std::string pagePath = InOutput(run, PagePathOf(file.path));
     worker.page.file = FileOf(pending);
     worker.page.text.clear();
     const std::size_t index = static_cast<std::size_t>(&file - run.files.data());
     const PageLinks links = LinksOf(run.tree, run.reference, index);
     const PageFacts facts{run.siteName,
-                          file.source.path,
-                          file.source.size,
+                          file.path,
+                          file.size,
                           file.encoding,
                           &links,
                           UsersOf(run, index),
@@ -554,7 +581,7 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
         return;
     }
     std::string reason;
-    const std::string page = PagePathOf(file.source.path);
+    const std::string page = PagePathOf(file.path);
     const std::string pagePath = InOutput(run, page);
     DirectoryHandle directory;
     PendingFile pending;
@@ -577,9 +604,8 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
 // starts last, within the memory budget.
 template <typename Work>
 void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work work) {
-    std::stable_sort(files.begin(), files.end(), [](const SiteFile* a, const SiteFile* b) {
-        return a->source.size > b->source.size;
-    });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const SiteFile* a, const SiteFile* b) { return a->size > b->size; });
     if (showProgress) {
         StartProgress(run.progress, files.size());
     }
@@ -587,6 +613,7 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
     MemoryBudget budget{.left = kMemoryBudget};
     const auto convert = [&] {
         Worker worker;
+        worker.bytes.reserve(kKeptBuffer);
         ConfigureDecoder(worker.decoder, run.options.legacyEncoding);
         for (std::size_t i = next++; i < files.size() && !platform::BreakRequested(); i = next++) {
             const std::uint64_t share = ShareOf(*files[i]);
@@ -594,9 +621,13 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
             work(worker, *files[i]);
             TrimBuffers(worker);
             GiveBack(budget, share);
+            if (i % 256 == 255) {
+                // What the threads freed stays in their heaps otherwise, up to the run's end.
+                platform::ReleaseFreeMemory();
+            }
             if (showProgress) {
                 run.progress.done += 1;
-                run.progress.bytes += files[i]->source.size;
+                run.progress.bytes += files[i]->size;
             }
         }
     };
@@ -625,8 +656,7 @@ void GatherFacts(Run& run) {
 void CrossReferenceTree(Run& run) {
     run.tree.reserve(run.files.size());
     for (const SiteFile& file : run.files) {
-        run.tree.push_back(
-            {file.source.path, file.outcome == Outcome::Failed ? nullptr : &file.facts});
+        run.tree.push_back({file.path, file.outcome == Outcome::Failed ? nullptr : &file.facts});
     }
     run.reference = ResolveTree(run.tree, run.options.jobs, run.options.target);
     const std::vector<std::uint64_t> hashes = LinkHashes(run.tree, run.reference, run.options.jobs);
@@ -662,7 +692,7 @@ void GatherSearch(Run& run) {
     }
     ForEachFile(run, std::move(files), false, [&](Worker& worker, SiteFile& file) {
         std::string reason;
-        if (!ReadFileBelow(run.sources, file.source.path, worker.bytes, reason)) {
+        if (!ReadFileBelow(run.sources, file.path, worker.bytes, reason)) {
             return;
         }
         const std::string_view bytes(worker.bytes.data(), worker.bytes.size());
@@ -697,9 +727,9 @@ std::vector<SearchDataFile> MakeSearchData(Run& run) {
         const SiteFile& file = run.files[i];
         if (file.outcome == Outcome::Written || file.outcome == Outcome::Unchanged) {
             idOf[i] = static_cast<std::uint32_t>(site.files.size());
-            pages.push_back(PagePathOf(file.source.path));
+            pages.push_back(PagePathOf(file.path));
             site.files.push_back(
-                {file.source.path, pages.back(), file.searched ? file.search.get() : nullptr});
+                {file.path, pages.back(), file.searched ? file.search.get() : nullptr});
         }
     }
     std::string heading;
@@ -738,7 +768,7 @@ void ListSearchFiles(Run& run, const std::vector<SearchDataFile>& data) {
         }
     }
     if (!unlisted.empty()) {
-        SaveManifest(run, ManifestOf(run, run.listed, true));
+        SaveManifest(run, ManifestTextOf(run, run.listed, true));
     }
 }
 
@@ -787,8 +817,7 @@ std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run,
     for (const SiteFile& file : run.files) {
         const bool converted =
             file.outcome == Outcome::Written || file.outcome == Outcome::Unchanged;
-        indexed.push_back(
-            {file.source.path, file.source.size, file.lines, converted, file.source.problem});
+        indexed.push_back({file.path, file.size, file.lines, converted, ProblemOf(file)});
     }
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
     std::vector<FileEntry> written;
@@ -860,6 +889,29 @@ std::string Summary(const Run& run) {
 }
 
 // Publishes the tree into the site, whose lock the run holds.
+// Moves the walk's sources into the run, their paths into one store: the run holds each
+// source's record to the end, so without a heap block of its own.
+void TakeSources(Run& run, std::vector<SourceFile>& sources) {
+    std::size_t length = 0;
+    for (const SourceFile& source : sources) {
+        length += source.path.size();
+    }
+    run.paths.reserve(length);
+    run.files.reserve(sources.size());
+    for (SourceFile& source : sources) {
+        const std::size_t start = run.paths.size();
+        run.paths += source.path;
+        SiteFile& file = run.files.emplace_back();
+        file.path = std::string_view(run.paths).substr(start, source.path.size());
+        file.size = source.size;
+        file.modifiedNs = source.modifiedNs;
+        if (!source.problem.empty()) {
+            SetProblem(file, std::move(source.problem));
+        }
+    }
+    std::vector<SourceFile>().swap(sources);
+}
+
 int PublishSite(Run& run) {
     const SiteOptions& options = run.options;
     run.siteName = SiteNameOf(options.sourceDir);
@@ -897,14 +949,10 @@ int PublishSite(Run& run) {
     for (const std::string& clash : DropCaseClashes(tree.files, options.sourceDir, CaseFolded)) {
         Fail(run, clash);
     }
-    run.files.reserve(tree.files.size());
-    for (SourceFile& file : tree.files) {
-        run.files.push_back({.source = std::move(file)});
-    }
-    std::vector<SourceFile>().swap(tree.files);  // emptied; held for the run otherwise
+    TakeSources(run, tree.files);
     std::uint64_t totalBytes = 0;
     for (const SiteFile& file : run.files) {
-        totalBytes += file.source.size;
+        totalBytes += file.size;
     }
     run.shards = ShardCountFor(totalBytes);
     FindPages(run);
@@ -912,7 +960,7 @@ int PublishSite(Run& run) {
     for (const SiteFile& file : run.files) {
         if (file.outcome == Outcome::Failed) {
             Fail(run,
-                 "cannot read " + InSource(run, file.source.path) + ": " + file.source.problem);
+                 "cannot read " + InSource(run, file.path) + ": " + std::string(ProblemOf(file)));
         }
     }
     // Links reach across the tree, so what every source says is known before a page is
@@ -956,7 +1004,7 @@ int PublishSite(Run& run) {
         for (const std::string& page : gone) {
             journal.push_back({page, 0});
         }
-        SaveManifest(run, ManifestOf(run, journal, true));
+        SaveManifest(run, ManifestTextOf(run, journal, true));
     }
     RemoveLeftovers(run);
     for (const std::string& page : gone) {
@@ -965,12 +1013,12 @@ int PublishSite(Run& run) {
         }
     }
     if (!gone.empty()) {
-        SaveManifest(run, ManifestOf(run, listed, true));
+        SaveManifest(run, ManifestTextOf(run, listed, true));
     }
 
     ConvertAll(run);
     if (platform::BreakRequested()) {
-        SaveManifest(run, ManifestOf(run, listed, true));
+        SaveManifest(run, ManifestTextOf(run, listed, true));
         ReportBreak(run.progress);
         return kUserBreak;
     }
@@ -987,7 +1035,7 @@ int PublishSite(Run& run) {
         }
         const std::vector<FileEntry> written = WriteIndexesAndStylesheet(run, search);
         RemoveEmptyDirectories(run);
-        SaveManifest(run, ManifestOf(run, written, false));
+        SaveManifest(run, ManifestTextOf(run, written, false));
     }
     ReportSummary(run.progress, Summary(run));
     return run.failures > 0 ? kSomethingFailed : 0;
