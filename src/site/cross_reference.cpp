@@ -92,8 +92,11 @@ using pascal::PlatformFit;
 struct Resolver {
     const std::vector<TreeSource>& sources;
     pascal::Target target{};
-    std::unordered_map<std::string, std::uint32_t> byPath{};               ///< lower case
-    std::unordered_map<std::string, std::vector<std::uint32_t>> byName{};  ///< lower case
+    /// The sources' paths in lower case, end to end: the keys of byPath and byName are
+    /// views into it (a vector, so the views stay when the resolver moves).
+    std::vector<char> lowerPaths{};
+    std::unordered_map<std::string_view, std::uint32_t> byPath{};
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> byName{};
     std::unordered_map<std::string, std::uint32_t> unitOf{};  ///< lower case, into units
     std::vector<UnitName> units{};                            ///< in the order first defined
     std::vector<HeadingKind> headings{};                      ///< per source
@@ -341,15 +344,24 @@ Resolver MakeResolver(const std::vector<TreeSource>& sources, pascal::Target tar
     resolver.byPath.reserve(sources.size());
     resolver.byName.reserve(sources.size());
     resolver.headings.resize(sources.size(), HeadingKind::None);
+    std::size_t length = 0;
+    for (const TreeSource& source : sources) {
+        length += source.path.size();
+    }
+    resolver.lowerPaths.reserve(length);
     std::string name;
     for (std::uint32_t i = 0; i < sources.size(); ++i) {
         const TreeSource& source = sources[i];
         if (source.facts == nullptr) {
             continue;
         }
-        std::string path = LowerAscii(source.path);
-        resolver.byName[std::string(NameOf(path))].push_back(i);
-        resolver.byPath.emplace(std::move(path), i);
+        const std::size_t start = resolver.lowerPaths.size();
+        for (const char c : source.path) {
+            resolver.lowerPaths.push_back(LowerAsciiChar(c));
+        }
+        const std::string_view path(resolver.lowerPaths.data() + start, source.path.size());
+        resolver.byName[NameOf(path)].push_back(i);
+        resolver.byPath.emplace(path, i);
         const HeadingKind heading = HeadingOf(*source.facts, name);
         resolver.headings[i] = heading;
         if (heading != HeadingKind::None && !name.empty()) {

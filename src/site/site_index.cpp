@@ -168,20 +168,32 @@ std::string IndexHtml(std::string_view siteName, std::string_view path, Director
 
 }  // namespace
 
-std::vector<IndexPage> BuildIndexes(std::string_view siteName,
-                                    const std::vector<IndexedFile>& files, unsigned jobs,
-                                    bool search) {
+std::size_t MakeIndexes(std::string_view siteName, const std::vector<IndexedFile>& files,
+                        unsigned jobs, bool search, IndexReceiver receive, void* context) {
     std::map<std::string_view, Directory> directories = CollectDirectories(files);
     std::vector<std::pair<const std::string_view, Directory>*> entries;
     for (auto& entry : directories) {
         entries.push_back(&entry);
     }
-    std::vector<IndexPage> pages(entries.size());
     ParallelFor(entries.size(), jobs, [&](std::size_t i) {
-        pages[i] = {
+        const IndexPage page{
             std::string(entries[i]->first),
             IndexHtml(siteName, entries[i]->first, entries[i]->second, directories, search)};
+        receive(context, i, page);
     });
+    return entries.size();
+}
+
+std::vector<IndexPage> BuildIndexes(std::string_view siteName,
+                                    const std::vector<IndexedFile>& files, unsigned jobs,
+                                    bool search) {
+    std::vector<IndexPage> pages(CollectDirectories(files).size());
+    MakeIndexes(
+        siteName, files, jobs, search,
+        [](void* context, std::size_t index, const IndexPage& page) {
+            (*static_cast<std::vector<IndexPage>*>(context))[index] = page;
+        },
+        &pages);
     return pages;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,10 +23,18 @@ struct IndexPage {
     std::string html{};
 };
 
-/// The indexes of every directory that holds sources, directly or below it: the path as
+/// Receives the index-th index, sorted by directory, on the thread that made it.
+using IndexReceiver = void (*)(void* context, std::size_t index, const IndexPage& page);
+
+/// Makes the index of every directory that holds sources, directly or below it: the path as
 /// links, the subdirectories, then the files with their line counts and sizes, each sorted
-/// by name, and the totals of the directory's whole subtree. Sorted by directory; made on
-/// up to jobs threads. With search, each loads the search box's script.
+/// by name, and the totals of the directory's whole subtree. Made on up to jobs threads,
+/// each handed to receive once made, so only one a thread is held at a time. With search,
+/// each loads the search box's script. Returns how many were made.
+std::size_t MakeIndexes(std::string_view siteName, const std::vector<IndexedFile>& files,
+                        unsigned jobs, bool search, IndexReceiver receive, void* context);
+
+/// Every index, as MakeIndexes makes them, sorted by directory.
 std::vector<IndexPage> BuildIndexes(std::string_view siteName,
                                     const std::vector<IndexedFile>& files, unsigned jobs = 1,
                                     bool search = false);

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -810,6 +812,22 @@ void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t
     written.push_back(entry);
 }
 
+// The indexes being written, and the files each index's writing listed.
+struct IndexesWritten {
+    Run& run;
+    const std::unordered_map<std::string, std::uint64_t>& listed;
+    std::mutex lock{};
+    std::map<std::size_t, std::vector<FileEntry>> writtenBy{};
+};
+
+void WriteIndex(void* context, std::size_t index, const IndexPage& page) {
+    IndexesWritten& indexes = *static_cast<IndexesWritten*>(context);
+    std::vector<FileEntry> entries;
+    WriteSiteFile(indexes.run, indexes.listed, IndexOf(page.directory), page.html, entries);
+    const std::lock_guard<std::mutex> guard(indexes.lock);
+    indexes.writtenBy[index] = std::move(entries);
+}
+
 std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run,
                                                  const std::vector<SearchDataFile>& search) {
     std::vector<IndexedFile> indexed;
@@ -825,17 +843,20 @@ std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run,
     WriteSiteFile(run, listed, std::string(kUnitIndexName),
                   BuildUnitIndex(run.siteName, run.tree, run.reference, run.options.search),
                   written);
-    const std::vector<IndexPage> indexes =
-        BuildIndexes(run.siteName, indexed, run.options.jobs, run.options.search);
-    std::vector<std::vector<FileEntry>> writtenBy(indexes.size() + search.size());
-    ParallelFor(indexes.size() + search.size(), run.options.jobs, [&](std::size_t i) {
-        if (i < indexes.size()) {
-            WriteSiteFile(run, listed, IndexOf(indexes[i].directory), indexes[i].html,
-                          writtenBy[i]);
-        } else {
-            const SearchDataFile& file = search[i - indexes.size()];
-            WriteSiteFile(run, listed, file.path, file.text, writtenBy[i]);
+    // Each index is written as soon as it is made; what was written is listed in the
+    // indexes' order, whichever thread finished first.
+    IndexesWritten indexes{run, listed};
+    const std::size_t made = MakeIndexes(run.siteName, indexed, run.options.jobs,
+                                         run.options.search, WriteIndex, &indexes);
+    for (std::size_t i = 0; i < made; ++i) {
+        const auto entries = indexes.writtenBy.find(i);
+        if (entries != indexes.writtenBy.end()) {
+            written.insert(written.end(), entries->second.begin(), entries->second.end());
         }
+    }
+    std::vector<std::vector<FileEntry>> writtenBy(search.size());
+    ParallelFor(search.size(), run.options.jobs, [&](std::size_t i) {
+        WriteSiteFile(run, listed, search[i].path, search[i].text, writtenBy[i]);
     });
     for (std::vector<FileEntry>& entries : writtenBy) {
         written.insert(written.end(), entries.begin(), entries.end());
