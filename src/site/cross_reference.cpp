@@ -517,67 +517,102 @@ PageLinks LinksOf(const std::vector<TreeSource>& sources, const CrossReference& 
     return links;
 }
 
+// A list for every source, as long as its uses (none for a source without facts), all
+// kNoTarget.
+FlatLists<std::uint32_t> ListsOfUses(const std::vector<TreeSource>& sources) {
+    FlatLists<std::uint32_t> lists;
+    lists.starts.reserve(sources.size() + 1);
+    std::uint32_t total = 0;
+    for (const TreeSource& source : sources) {
+        total +=
+            source.facts == nullptr ? 0 : static_cast<std::uint32_t>(UsesCountOf(*source.facts));
+        lists.starts.push_back(total);
+    }
+    lists.values.assign(total, kNoTarget);
+    return lists;
+}
+
 CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs,
                            pascal::Target target) {
     Resolver resolver = MakeResolver(sources, target);
     CrossReference reference;
     reference.target = target;
-    std::vector<std::vector<std::uint32_t>> usesTargets(sources.size());
-    std::vector<std::vector<UnitUser>> usedBy(sources.size());
+    // Every source's uses in one list each: where they reach, and the unit each names with
+    // its line, at the same places.
+    reference.uses = ListsOfUses(sources);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> unitsNamed(reference.uses.values.size());
     // Includes are followed from unit to include file, one after another, while the uses of
     // every source are resolved on the other threads.
     std::vector<std::vector<std::uint32_t>> includeTargets;
     std::thread includes([&] { includeTargets = ResolveIncludes(resolver); });
-    // Per source, per uses name: the unit it names and its line.
-    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> unitsNamed(sources.size());
     ParallelFor(sources.size(), std::max(1u, jobs - 1), [&](std::size_t from) {
         if (sources[from].facts == nullptr) {
             return;
         }
         SourceFacts facts;
         UnpackFacts(*sources[from].facts, facts);
-        usesTargets[from].reserve(facts.uses.size());
-        unitsNamed[from].reserve(facts.uses.size());
-        for (const UsedName& used : facts.uses) {
-            const Use use = ResolveUse(resolver, static_cast<std::uint32_t>(from), used);
-            usesTargets[from].push_back(use.target);
-            unitsNamed[from].push_back({use.unit, used.line});
+        const std::uint32_t start = reference.uses.starts[from];
+        const std::uint32_t count = reference.uses.starts[from + 1] - start;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const Use use =
+                k < facts.uses.size()
+                    ? ResolveUse(resolver, static_cast<std::uint32_t>(from), facts.uses[k])
+                    : Use{kNoSource, kNoSource};
+            reference.uses.values[start + k] = use.target;
+            unitsNamed[start + k] = {use.unit, k < facts.uses.size() ? facts.uses[k].line : 0};
         }
     });
     includes.join();
+    reference.includes = Flatten(includeTargets);
+    std::vector<std::vector<std::uint32_t>>().swap(includeTargets);
+    // Who uses each source: counted first, then placed, each user once a target.
     std::vector<std::uint32_t> lastUser(resolver.units.size(), kNoSource);
+    std::vector<std::uint32_t> usersOf(sources.size() + 1, 0);
+    std::vector<std::uint32_t> lastFrom(sources.size(), kNoSource);
     for (std::uint32_t from = 0; from < sources.size(); ++from) {
-        if (sources[from].facts == nullptr) {
-            continue;
-        }
-        for (std::size_t k = 0; k < usesTargets[from].size(); ++k) {
-            const auto [unit, line] = unitsNamed[from][k];
+        for (std::uint32_t k = reference.uses.starts[from]; k < reference.uses.starts[from + 1];
+             ++k) {
+            const std::uint32_t unit = unitsNamed[k].first;
             if (unit != kNoSource && lastUser[unit] != from) {
                 lastUser[unit] = from;
                 ++resolver.units[unit].users;
             }
-            const std::uint32_t target = usesTargets[from][k];
+            const std::uint32_t target = reference.uses.values[k];
             if (target == kNoSource) {
                 ++reference.counts.usesPlain;
                 continue;
             }
             ++reference.counts.usesLinked;
             reference.counts.intoOtherPlatforms += IntoOtherPlatform(resolver, from, target);
-            std::vector<UnitUser>& users = usedBy[target];
-            if (users.empty() || users.back().source != from) {
-                users.push_back({from, line});
+            if (lastFrom[target] != from) {
+                lastFrom[target] = from;
+                ++usersOf[target + 1];
             }
         }
-        for (const std::uint32_t target : includeTargets[from]) {
+        for (const std::uint32_t target : reference.includes[from]) {
             ++(target == kNoSource ? reference.counts.includesPlain
                                    : reference.counts.includesLinked);
             reference.counts.intoOtherPlatforms +=
                 target != kNoSource && IntoOtherPlatform(resolver, from, target);
         }
     }
-    reference.uses = Flatten(usesTargets);
-    reference.includes = Flatten(includeTargets);
-    reference.usedBy = Flatten(usedBy);
+    for (std::size_t i = 1; i < usersOf.size(); ++i) {
+        usersOf[i] += usersOf[i - 1];
+    }
+    reference.usedBy.values.resize(usersOf.back());
+    std::vector<std::uint32_t> placed(usersOf.begin(), usersOf.end() - 1);
+    std::fill(lastFrom.begin(), lastFrom.end(), kNoSource);
+    for (std::uint32_t from = 0; from < sources.size(); ++from) {
+        for (std::uint32_t k = reference.uses.starts[from]; k < reference.uses.starts[from + 1];
+             ++k) {
+            const std::uint32_t target = reference.uses.values[k];
+            if (target != kNoSource && lastFrom[target] != from) {
+                lastFrom[target] = from;
+                reference.usedBy.values[placed[target]++] = {from, unitsNamed[k].second};
+            }
+        }
+    }
+    reference.usedBy.starts = std::move(usersOf);
     reference.units = SortedUnits(std::move(resolver.units));
     return reference;
 }

@@ -88,6 +88,17 @@ bool UnpackFacts(const PackedFacts& packed, SourceFacts& facts) {
     return true;
 }
 
+std::size_t UsesCountOf(const PackedFacts& packed) {
+    constexpr std::string_view kUses = "uses ";
+    std::size_t count = 0;
+    std::string_view text = packed.text;
+    while (!text.empty()) {
+        count += text.starts_with(kUses);
+        text.remove_prefix(std::min(text.find('\n') + 1, text.size()));
+    }
+    return count;
+}
+
 HeadingKind HeadingOf(const PackedFacts& packed, std::string& name) {
     name.clear();
     if (!packed.text.starts_with("heading ")) {

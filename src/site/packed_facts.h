@@ -22,6 +22,9 @@ PackedFacts PackFacts(const SourceFacts& facts);
 /// The facts packed in packed; false, with facts as far as read, when a line is not one.
 bool UnpackFacts(const PackedFacts& packed, SourceFacts& facts);
 
+/// How many uses names packed holds, counted without unpacking them.
+std::size_t UsesCountOf(const PackedFacts& packed);
+
 /// The heading kind and name alone, read from the first line without unpacking the rest.
 HeadingKind HeadingOf(const PackedFacts& packed, std::string& name);
 

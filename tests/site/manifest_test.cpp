@@ -82,12 +82,14 @@ TEST(PackedFacts, UnpackToWhatWasPacked) {
          "My Pkg%1",
          {{"Sys\tUtils", 7, "dir with blank/a%b.pas"}, {"B.C", 4294967295u, ""}},
          {{"new\nline.inc", 0}, {"'q'.inc", 3}}},
+        {HeadingKind::Unit, "uses", {{"uses", 2, "uses "}}, {{"uses .inc", 3}}},
     };
     for (const SourceFacts& facts : cases) {
         const PackedFacts packed = PackFacts(facts);
         SourceFacts unpacked;
         ASSERT_TRUE(UnpackFacts(packed, unpacked)) << packed.text;
         EXPECT_EQ(unpacked, facts) << packed.text;
+        EXPECT_EQ(UsesCountOf(packed), facts.uses.size()) << packed.text;
         std::string name;
         EXPECT_EQ(HeadingOf(packed, name), facts.heading) << packed.text;
         EXPECT_EQ(name, facts.name);
