@@ -479,6 +479,7 @@ struct Worker {
 // budget runs alone.
 constexpr std::uint64_t kMemoryBudget = 16ull << 20;
 constexpr std::size_t kKeptBuffer = 256 << 10;
+constexpr std::uint64_t kReleaseEvery = 32ull << 20;
 
 // The source, its decoded text and the page's buffer, at most.
 std::uint64_t ShareOf(const SiteFile& file) {
@@ -613,6 +614,7 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
     }
     std::atomic<std::size_t> next{0};
     MemoryBudget budget{.left = kMemoryBudget};
+    std::atomic<std::uint64_t> bytesSinceRelease{0};
     const auto convert = [&] {
         Worker worker;
         worker.bytes.reserve(kKeptBuffer);
@@ -623,8 +625,11 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
             work(worker, *files[i]);
             TrimBuffers(worker);
             GiveBack(budget, share);
-            if (i % 256 == 255) {
-                // What the threads freed stays in their heaps otherwise, up to the run's end.
+            // What the threads freed stays in their heaps otherwise, up to the run's end:
+            // it is given back every 256 files, and every 32 MiB of sources.
+            const std::uint64_t read = bytesSinceRelease += files[i]->size;
+            if (i % 256 == 255 || read > kReleaseEvery) {
+                bytesSinceRelease = 0;
                 platform::ReleaseFreeMemory();
             }
             if (showProgress) {
