@@ -57,15 +57,16 @@ struct SiteFile {
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
     std::uint64_t lines = 0;
-    PackedFacts facts{};                ///< what the source says about units
-    std::uint64_t earlierLinkHash = 0;  ///< the manifest's, for an unchanged page
+    PackedFacts facts{};  ///< what the source says about units
+    /// The hash of what its page shows from other sources: the manifest's until the cross
+    /// reference is made, for an unchanged page.
     std::uint64_t linkHash = 0;
-    std::string_view encoding{};  ///< the list's name for what it was read as (static)
-    Outcome outcome = Outcome::ToWrite;
-    EntryKind page = EntryKind::Missing;     ///< what stood where its page goes, at the start
     std::unique_ptr<std::string> problem{};  ///< why its page is not there, where it is not
     std::unique_ptr<SearchSource> search{};  ///< what the search box finds in it (--search)
-    bool searched = false;                   ///< search holds what the source says now
+    Outcome outcome = Outcome::ToWrite;
+    EntryKind page = EntryKind::Missing;  ///< what stood where its page goes, at the start
+    std::uint8_t encoding = 0;            ///< what it was read as: see EncodingCodeOf
+    bool searched = false;                ///< search holds what the source says now
 };
 
 std::string_view ProblemOf(const SiteFile& file) {
@@ -86,12 +87,24 @@ SearchSource& SearchOf(SiteFile& file) {
 
 // The name of an encoding as the list spells it, in storage that lasts; empty for a name
 // this build does not read (an earlier site's), whose pages are then written again.
-std::string_view LastingEncodingName(std::string_view name) {
+// Encodings as a source's record holds them: 0 for a name this build does not read (an
+// earlier site's, whose pages are then written again), 1 for UTF-8, 2 on for the legacy
+// encodings in their list's order.
+std::uint8_t EncodingCodeOf(std::string_view name) {
     if (name == kUtf8) {
-        return kUtf8;
+        return 1;
     }
     const LegacyEncoding* encoding = FindLegacyEncoding(name);
-    return encoding == nullptr ? std::string_view() : encoding->name;
+    return encoding == nullptr
+               ? 0
+               : static_cast<std::uint8_t>(2 + (encoding - LegacyEncodings().data()));
+}
+
+std::string_view EncodingNameOf(std::uint8_t code) {
+    if (code == 1) {
+        return kUtf8;
+    }
+    return code == 0 ? std::string_view() : LegacyEncodings()[code - 2].name;
 }
 
 // What one run knows and decides.
@@ -303,12 +316,12 @@ std::vector<std::string> Plan(Run& run) {
                                  " exists and was not written by codeglow-site");
         } else if (listed && sameOptions && !earlier->pending && earlier->size == file.size &&
                    earlier->modifiedNs == file.modifiedNs && file.page == EntryKind::File &&
-                   !LastingEncodingName(earlier->encoding).empty()) {
+                   EncodingCodeOf(earlier->encoding) != 0) {
             file.outcome = Outcome::Unchanged;
             file.lines = earlier->lines;
-            file.encoding = LastingEncodingName(earlier->encoding);
+            file.encoding = EncodingCodeOf(earlier->encoding);
             file.facts = std::move(earlier->facts);
-            file.earlierLinkHash = earlier->linkHash;
+            file.linkHash = earlier->linkHash;
         }
         if (listed) {
             // A link in the page's place is not the site's to remove.
@@ -348,9 +361,9 @@ std::string ManifestTextOf(const Run& run, const std::vector<FileEntry>& files, 
             page = PagePathOf(file.path);
             const bool shortened = page.size() != file.path.size() + 5 ||
                                    !page.starts_with(file.path) || !page.ends_with(".html");
-            AppendPageLines(
-                text, {file.path, shortened ? std::string_view(page) : "", file.size,
-                       file.modifiedNs, file.lines, file.linkHash, file.encoding, file.facts.text});
+            AppendPageLines(text, {file.path, shortened ? std::string_view(page) : "", file.size,
+                                   file.modifiedNs, file.lines, file.linkHash,
+                                   EncodingNameOf(file.encoding), file.facts.text});
         } else if (journal && file.outcome == Outcome::ToWrite) {
             AppendPendingLine(text, file.path);
         }
@@ -486,17 +499,16 @@ std::uint64_t ShareOf(const SiteFile& file) {
     return std::min(kMemoryBudget, 2 * file.size + 2 * kPageChunkSize);
 }
 
-// Lets go of buffers that a large file made large. Each buffer keeps the room of a small
-// file: sources of any size up to it then reuse one block, rather than leaving blocks of
-// every size in the thread's heap, which it keeps for the rest of the run.
+// Lets go of buffers that a large file made large. The source's buffer keeps the room of a
+// small file: sources of any size up to it then reuse one block, rather than leaving
+// blocks of every size in the thread's heap, which it keeps for the rest of the run.
 void TrimBuffers(Worker& worker) {
     if (worker.bytes.capacity() != kKeptBuffer) {
         std::vector<char>().swap(worker.bytes);
         worker.bytes.reserve(kKeptBuffer);
     }
     if (worker.decoder.decoded.capacity() > kKeptBuffer) {
-        std::string().swap(worker.decoder.decoded);
-        worker.decoder.decoded.reserve(kKeptBuffer);
+        std::string().swap(worker.decoder.decoded);  // only legacy-encoded sources need it
     }
     if (worker.page.text.capacity() > 2 * kPageChunkSize) {
         std::string().swap(worker.page.text);
@@ -524,7 +536,7 @@ bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text
     }
     text = DecodeSource(worker.decoder, std::string_view(worker.bytes.data(), worker.bytes.size()),
                         worker.encoding);
-    file.encoding = LastingEncodingName(worker.encoding);
+    file.encoding = EncodingCodeOf(worker.encoding);
     file.lines = CountLines(text);
     file.size = worker.bytes.size();
     return true;
@@ -559,7 +571,7 @@ void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
     const PageFacts facts{run.siteName,
                           file.path,
                           file.size,
-                          file.encoding,
+                          EncodingNameOf(file.encoding),
                           &links,
                           UsersOf(run, index),
                           run.options.search,
@@ -669,10 +681,10 @@ void CrossReferenceTree(Run& run) {
     const std::vector<std::uint64_t> hashes = LinkHashes(run.tree, run.reference, run.options.jobs);
     for (std::size_t i = 0; i < run.files.size(); ++i) {
         SiteFile& file = run.files[i];
-        file.linkHash = hashes[i];
-        if (file.outcome == Outcome::Unchanged && file.linkHash != file.earlierLinkHash) {
+        if (file.outcome == Outcome::Unchanged && hashes[i] != file.linkHash) {
             file.outcome = Outcome::ToWrite;
         }
+        file.linkHash = hashes[i];
     }
 }
 
@@ -976,6 +988,7 @@ int PublishSite(Run& run) {
         Fail(run, clash);
     }
     TakeSources(run, tree.files);
+    platform::ReleaseFreeMemory();  // what the walk held, freed in the main heap
     std::uint64_t totalBytes = 0;
     for (const SiteFile& file : run.files) {
         totalBytes += file.size;
@@ -992,11 +1005,7 @@ int PublishSite(Run& run) {
     // Links reach across the tree, so what every source says is known before a page is
     // written; nothing is written yet.
     // When every source is the one the earlier run saw, every link goes where it went.
-    if (SameSources(run, gone)) {
-        for (SiteFile& file : run.files) {
-            file.linkHash = file.earlierLinkHash;
-        }
-    } else {
+    if (!SameSources(run, gone)) {
         GatherFacts(run);
         if (platform::BreakRequested()) {
             ReportBreak(run.progress);
