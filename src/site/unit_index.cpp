@@ -70,8 +70,17 @@ void AppendUnitIndexLink(std::string& out, std::size_t depth) {
 
 std::string BuildUnitIndex(std::string_view siteName, const std::vector<TreeSource>& sources,
                            const CrossReference& reference, bool search) {
+    // The page is as large as the tree is (10 MB for ten copies of the Free Pascal tree):
+    // reserved whole, so it is not copied as it grows.
+    std::size_t length = 4096;
+    for (const UnitName& unit : reference.units) {
+        length += 160 + 2 * unit.name.size();
+        for (const std::uint32_t source : unit.defined) {
+            length += 3 * sources[source].path.size() + 128;
+        }
+    }
     std::string out;
-    out.reserve(160 * reference.units.size() + 1024);
+    out.reserve(length);
     AppendDocumentStart(out, std::string("Units - ") + std::string(siteName), 0,
                         search ? SearchScriptTag(0) : std::string());
     out += "<header>\n";
