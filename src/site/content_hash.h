@@ -5,14 +5,18 @@
 
 namespace codeglow::site {
 
-/// The 64-bit FNV-1a hash of text: what the manifest keeps of a file, and what shortened
-/// names end with.
-inline std::uint64_t ContentHash(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (char c : text) {
+/// The hash of a text given in pieces: hash, that of the pieces before more, continued.
+inline std::uint64_t ContinueContentHash(std::uint64_t hash, std::string_view more) {
+    for (char c : more) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
     }
     return hash;
+}
+
+/// The 64-bit FNV-1a hash of text: what the manifest keeps of a file, and what shortened
+/// names end with.
+inline std::uint64_t ContentHash(std::string_view text) {
+    return ContinueContentHash(0xcbf29ce484222325ull, text);
 }
 
 }  // namespace codeglow::site

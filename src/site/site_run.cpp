@@ -47,6 +47,7 @@ constexpr int kUserBreak = 255;
 constexpr std::string_view kIndexName = "index.html";
 // Held while a run works on the site, so runs on one site take turns.
 constexpr std::string_view kLockName = ".codeglow-site-lock";
+constexpr std::size_t kManifestPiece = 1 << 20;  ///< made and written a piece at a time
 
 enum class Outcome : std::uint8_t { Unchanged, ToWrite, Written, Failed };
 
@@ -346,14 +347,19 @@ std::vector<std::string> Plan(Run& run) {
     return gone;
 }
 
-// The manifest of the site as run leaves it, written from the run's records as they are.
-std::string ManifestTextOf(const Run& run, const std::vector<FileEntry>& files, bool journal) {
-    std::size_t length = 256;
-    for (const SiteFile& file : run.files) {
-        length += 2 * file.path.size() + file.facts.text.size() + 80;
-    }
+// The manifest of the site as run leaves it, made from the run's records as they are, a
+// piece of about kManifestPiece bytes at a time (each ending at a line's end) handed to
+// take: the whole text is as large as the tree's paths and facts.
+template <typename Take>
+void MakeManifest(const Run& run, const std::vector<FileEntry>& files, bool journal, Take take) {
     std::string text;
-    text.reserve(length);
+    text.reserve(kManifestPiece + (64 << 10));
+    const auto flushFull = [&] {
+        if (text.size() >= kManifestPiece) {
+            take(std::string_view(text));
+            text.clear();
+        }
+    };
     AppendManifestHeader(text, run.optionsKey, !journal);
     std::string page;
     for (const SiteFile& file : run.files) {
@@ -367,21 +373,36 @@ std::string ManifestTextOf(const Run& run, const std::vector<FileEntry>& files, 
         } else if (journal && file.outcome == Outcome::ToWrite) {
             AppendPendingLine(text, file.path);
         }
+        flushFull();
     }
     for (const FileEntry& file : files) {
         AppendFileLine(text, file);
+        flushFull();
     }
-    return text;
+    take(std::string_view(text));
 }
 
-// Writes the manifest unless it says what the one on disk says.
-void SaveManifest(Run& run, const std::string& text) {
-    const std::uint64_t hash = ContentHash(text);
+// Writes the manifest unless it says what the one on disk says: made once to be hashed,
+// and again, only when it differs, to be written.
+void SaveManifest(Run& run, const std::vector<FileEntry>& files, bool journal) {
+    std::uint64_t hash = ContentHash("");
+    MakeManifest(run, files, journal,
+                 [&](std::string_view piece) { hash = ContinueContentHash(hash, piece); });
     if (run.hasManifest && hash == run.savedManifestHash) {
         return;
     }
     std::string reason;
-    if (!WriteFileAtomically(run.output, kManifestName, text, reason)) {
+    PendingFile pending;
+    bool written = BeginFile(run.output, kManifestName, pending, reason);
+    if (written) {
+        MakeManifest(run, files, journal, [&](std::string_view piece) {
+            written = written && WriteToFile(pending, piece, reason);
+        });
+        if (!written) {
+            AbandonFile(pending);
+        }
+    }
+    if (!written || !CommitFile(pending, reason)) {
         Fail(run, "cannot write " + InOutput(run, kManifestName) + ": " + reason);
         return;
     }
@@ -787,7 +808,7 @@ void ListSearchFiles(Run& run, const std::vector<SearchDataFile>& data) {
         }
     }
     if (!unlisted.empty()) {
-        SaveManifest(run, ManifestTextOf(run, run.listed, true));
+        SaveManifest(run, run.listed, true);
     }
 }
 
@@ -1039,7 +1060,7 @@ int PublishSite(Run& run) {
         for (const std::string& page : gone) {
             journal.push_back({page, 0});
         }
-        SaveManifest(run, ManifestTextOf(run, journal, true));
+        SaveManifest(run, journal, true);
     }
     RemoveLeftovers(run);
     for (const std::string& page : gone) {
@@ -1048,12 +1069,12 @@ int PublishSite(Run& run) {
         }
     }
     if (!gone.empty()) {
-        SaveManifest(run, ManifestTextOf(run, listed, true));
+        SaveManifest(run, listed, true);
     }
 
     ConvertAll(run);
     if (platform::BreakRequested()) {
-        SaveManifest(run, ManifestTextOf(run, listed, true));
+        SaveManifest(run, listed, true);
         ReportBreak(run.progress);
         return kUserBreak;
     }
@@ -1070,7 +1091,7 @@ int PublishSite(Run& run) {
         }
         const std::vector<FileEntry> written = WriteIndexesAndStylesheet(run, search);
         RemoveEmptyDirectories(run);
-        SaveManifest(run, ManifestTextOf(run, written, false));
+        SaveManifest(run, written, false);
     }
     ReportSummary(run.progress, Summary(run));
     return run.failures > 0 ? kSomethingFailed : 0;

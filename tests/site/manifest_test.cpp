@@ -107,6 +107,16 @@ TEST(Manifest, AFinishedRunWritesNoJournalLine) {
     EXPECT_NE(ContentHash("a"), ContentHash("b"));
 }
 
+TEST(ContentHash, OfPiecesIsThatOfTheWhole) {
+    const std::string whole = "page 1 2 3 0 UTF-8 a.pas\nuses 3 SysUtils\nfile 0 index.html\n";
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{25}, whole.size()}) {
+        const std::string_view text = whole;
+        EXPECT_EQ(ContinueContentHash(ContentHash(text.substr(0, cut)), text.substr(cut)),
+                  ContentHash(whole))
+            << cut;
+    }
+}
+
 TEST(Manifest, RefusesWhatItDidNotWrite) {
     const std::string_view texts[] = {
         "",
