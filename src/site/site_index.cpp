@@ -184,17 +184,4 @@ std::size_t MakeIndexes(std::string_view siteName, const std::vector<IndexedFile
     return entries.size();
 }
 
-std::vector<IndexPage> BuildIndexes(std::string_view siteName,
-                                    const std::vector<IndexedFile>& files, unsigned jobs,
-                                    bool search) {
-    std::vector<IndexPage> pages(CollectDirectories(files).size());
-    MakeIndexes(
-        siteName, files, jobs, search,
-        [](void* context, std::size_t index, const IndexPage& page) {
-            (*static_cast<std::vector<IndexPage>*>(context))[index] = page;
-        },
-        &pages);
-    return pages;
-}
-
 }  // namespace codeglow::site

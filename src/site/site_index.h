@@ -34,9 +34,4 @@ using IndexReceiver = void (*)(void* context, std::size_t index, const IndexPage
 std::size_t MakeIndexes(std::string_view siteName, const std::vector<IndexedFile>& files,
                         unsigned jobs, bool search, IndexReceiver receive, void* context);
 
-/// Every index, as MakeIndexes makes them, sorted by directory.
-std::vector<IndexPage> BuildIndexes(std::string_view siteName,
-                                    const std::vector<IndexedFile>& files, unsigned jobs = 1,
-                                    bool search = false);
-
 }  // namespace codeglow::site

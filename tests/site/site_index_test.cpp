@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+
 #include "site/source_tree.h"
 
 namespace codeglow::site {
@@ -13,13 +16,37 @@ std::size_t Find(const std::string& html, std::string_view text) {
     return at;
 }
 
-TEST(BuildIndexes, ListsSubdirectoriesThenFilesSortedWithTotals) {
+// Every index MakeIndexes made, in its order, whichever thread made it.
+std::vector<IndexPage> AllIndexes(const std::vector<IndexedFile>& files, unsigned jobs) {
+    std::map<std::size_t, IndexPage> made;
+    std::mutex lock;
+    struct Context {
+        std::map<std::size_t, IndexPage>& made;
+        std::mutex& lock;
+    } context{made, lock};
+    const std::size_t count = MakeIndexes(
+        "tree", files, jobs, false,
+        [](void* into, std::size_t index, const IndexPage& page) {
+            Context& context = *static_cast<Context*>(into);
+            const std::lock_guard<std::mutex> guard(context.lock);
+            EXPECT_TRUE(context.made.emplace(index, page).second) << "made twice: " << index;
+        },
+        &context);
+    EXPECT_EQ(made.size(), count);
+    std::vector<IndexPage> pages;
+    for (auto& [index, page] : made) {
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+TEST(MakeIndexes, ListsSubdirectoriesThenFilesSortedWithTotals) {
     const std::vector<IndexedFile> files = {
         {"b.pas", 10, 1, true, ""},         {"A.pas", 2048, 20, true, ""},
         {"sub/deep/z.inc", 5, 2, true, ""}, {"sub/<x>.pas", 7, 3, false, "Permission denied"},
         {"Lib/y.pp", 1, 1, true, ""},
     };
-    const std::vector<IndexPage> pages = BuildIndexes("tree", files);
+    const std::vector<IndexPage> pages = AllIndexes(files, 3);
     ASSERT_EQ(pages.size(), 4u);
     EXPECT_EQ(pages[0].directory, "");
     EXPECT_EQ(pages[1].directory, "Lib");
