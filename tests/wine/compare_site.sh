@@ -12,19 +12,9 @@ cd "$(dirname "$0")/../.."
 linux=$(realpath "$1")
 windows=$(realpath "$2")
 
-skip() {
-  echo "SKIPPED: $1"
-  [ "${CI:-}" = true ] && exit 1
-  exit 0
-}
+. tests/wine/checks.sh
 
-fail() {
-  echo "FAILED: $1" >&2
-  exit 1
-}
-
-wine=$(dpkg -L wine64 2>/dev/null | grep -m1 '/wine64$' || true)
-[ -x "$wine" ] || skip "no wine64 loader (apt-get install wine64)"
+find_wine
 fpcsrc=/usr/share/fpcsrc/3.2.2
 [ -d "$fpcsrc" ] || skip "no Free Pascal sources in $fpcsrc (apt-get install fpc-source)"
 export WINEPREFIX=${WINEPREFIX:-$PWD/build-wine/wineprefix} WINEDEBUG=-all

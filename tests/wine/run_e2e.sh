@@ -8,22 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-skip() {
-  echo "SKIPPED: $1"
-  [ "${CI:-}" = true ] && exit 1
-  exit 0
-}
+. tests/wine/checks.sh
 
-fail() {
-  echo "FAILED: $1" >&2
-  exit 1
-}
-
-command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
-  skip "no x86_64-w64-mingw32-g++-posix (apt-get install g++-mingw-w64-x86-64-posix)"
-wine=$(dpkg -L wine64 2>/dev/null | grep -m1 '/wine64$' || true)
-[ -x "$wine" ] || skip "no wine64 loader (apt-get install wine64)"
-wineserver=$(dirname "$wine")/wineserver
+need_mingw
+find_wine
 jobs=$(nproc)
 build_jobs=$((jobs < 6 ? jobs : 6))
 
