@@ -406,7 +406,7 @@ bool LinkFinder::FollowWord(std::string_view text, std::size_t start, std::size_
     return false;
 }
 
-SourceFacts FindFacts(std::string_view text) {
+LinkFinder ScanSource(std::string_view text) {
     LinkFinder finder;
     SourceReader reader = MakeTextReader(text);
     HighlightState state;
@@ -415,6 +415,11 @@ SourceFacts FindFacts(std::string_view text) {
     while (ReadLine(reader, line) == LineStatus::Line) {
         ConvertLineWith(line, state, nothing, kClassMarkup, finder);
     }
+    return finder;
+}
+
+SourceFacts FindFacts(std::string_view text) {
+    LinkFinder finder = ScanSource(text);
     // Kept for the whole run, for every source of the tree: no room to spare.
     finder.facts.uses.shrink_to_fit();
     finder.facts.includes.shrink_to_fit();

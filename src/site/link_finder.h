@@ -125,6 +125,9 @@ struct LinkFinder {
 /// anything else, the switches {$I+} and {$I-} and {$I %DATE%} and its kind included.
 bool FindIncludeName(std::string_view text, std::size_t at, std::size_t& start, std::size_t& end);
 
+/// A finder that has scanned a whole source (UTF-8, decoded), writing nothing.
+LinkFinder ScanSource(std::string_view text);
+
 /// What a whole source (UTF-8, decoded) says: its heading, uses names and include files.
 SourceFacts FindFacts(std::string_view text);
 
