@@ -124,6 +124,10 @@ async function followLinks(tab, site) {
   const usedBy = tab.locator('table.units a[href$="#used-by"]').first();
   const unitPage = (await usedBy.getAttribute("href")).split("#")[0];
   await usedBy.click();
+  // The browser opens the details around a fragment's target after the page has loaded, at
+  // its own pace: a slow machine may still be on its way when the click returns.
+  await tab.waitForFunction(() => document.querySelector("details.used-by")?.open,
+    null, { timeout: 10000 }).catch(() => {});
   const opened = await tab.evaluate(() => ({
     page: location.pathname,
     open: document.querySelector("details.used-by")?.open ?? false,
