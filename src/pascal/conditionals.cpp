@@ -44,18 +44,6 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAsciiChar(a[i]) != LowerAsciiChar(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 /// Orders name (any case) against a stored lower-case name as std::string orders two
 /// lower-case names: byte by byte as unsigned char, the shorter first on a tie.
 int CompareLowered(std::string_view name, std::string_view stored) {
@@ -275,10 +263,10 @@ bool ParseNumber(std::string_view text, std::int64_t& out) {
 /// What a name stands for in an expression: TRUE, FALSE, or the value of a define that
 /// has one, followed through defines named by values as the compiler substitutes macros.
 Value ValueOfName(const ConditionalState& state, std::string_view name) {
-    if (EqualsIgnoringCase(name, "true")) {
+    if (EqualsIgnoringAsciiCase(name, "true")) {
         return Bool(true);
     }
-    if (EqualsIgnoringCase(name, "false")) {
+    if (EqualsIgnoringAsciiCase(name, "false")) {
         return Bool(false);
     }
     std::string_view text = name;
@@ -301,10 +289,10 @@ Value ValueOfName(const ConditionalState& state, std::string_view name) {
     if (ParseNumber(text, number)) {
         return Int(number);
     }
-    if (EqualsIgnoringCase(text, "true")) {
+    if (EqualsIgnoringAsciiCase(text, "true")) {
         return Bool(true);
     }
-    if (EqualsIgnoringCase(text, "false")) {
+    if (EqualsIgnoringAsciiCase(text, "false")) {
         return Bool(false);
     }
     return Unknown();
@@ -369,7 +357,7 @@ Tok KeywordOperator(std::string_view word, CompilerMode mode) {
         return Tok::Identifier;
     }
     for (const Entry& entry : kOperators) {
-        if (EqualsIgnoringCase(word, entry.name)) {
+        if (EqualsIgnoringAsciiCase(word, entry.name)) {
             if (mode == CompilerMode::Iso && (entry.kind == Tok::Shl || entry.kind == Tok::Shr)) {
                 return Tok::Identifier;
             }
@@ -780,21 +768,21 @@ class Evaluator {
     }
 
     Value NameFactor(std::string_view name) {
-        if (EqualsIgnoringCase(name, "defined")) {
+        if (EqualsIgnoringAsciiCase(name, "defined")) {
             return DefinedTest(true);
         }
-        if (EqualsIgnoringCase(name, "undefined")) {
+        if (EqualsIgnoringAsciiCase(name, "undefined")) {
             return DefinedTest(false);
         }
-        if (EqualsIgnoringCase(name, "not")) {
+        if (EqualsIgnoringAsciiCase(name, "not")) {
             return Not(Factor());
         }
         // declared(), sizeof(), high(), ord(), option() and the rest: the compiler looks
         // into the program's symbols and switches, which are not known here.
         if (lexer_.Peek().kind == Tok::LParen) {
             SkipGroup();
-            return Unknown(EqualsIgnoringCase(name, "declared") ||
-                           EqualsIgnoringCase(name, "option"));
+            return Unknown(EqualsIgnoringAsciiCase(name, "declared") ||
+                           EqualsIgnoringAsciiCase(name, "option"));
         }
         Value value = ValueOfName(state_, name);
         // Unit.Constant, Type.Member: symbols again.
@@ -1169,7 +1157,7 @@ void ApplyMode(ConditionalState& state, std::string_view rest) {
     const std::string_view name = ArgumentName(rest);
     CompilerMode mode = CompilerMode::Fpc;
     if (ParseCompilerMode(name, mode)) {
-        ChangeMode(state, mode, EqualsIgnoringCase(name, "extendedpascal"));
+        ChangeMode(state, mode, EqualsIgnoringAsciiCase(name, "extendedpascal"));
     }
 }
 
@@ -1331,7 +1319,7 @@ bool ParseCompilerMode(std::string_view name, CompilerMode& mode) {
         {"extendedpascal", CompilerMode::Iso},
     }};
     for (const Entry& entry : kModes) {
-        if (EqualsIgnoringCase(name, entry.name)) {
+        if (EqualsIgnoringAsciiCase(name, entry.name)) {
             mode = entry.mode;
             return true;
         }

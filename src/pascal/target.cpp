@@ -15,18 +15,6 @@
 namespace codeglow::pascal {
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAsciiChar(a[i]) != LowerAsciiChar(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------
 // Names
 
@@ -760,7 +748,7 @@ constexpr auto kPlatformDirectories = std::to_array<PlatformDirectory>({
 
 const PlatformDirectory* FindPlatformDirectory(std::string_view name) {
     for (const PlatformDirectory& entry : kPlatformDirectories) {
-        if (EqualsIgnoringCase(entry.name, name)) {
+        if (EqualsIgnoringAsciiCase(entry.name, name)) {
             return &entry;
         }
     }
@@ -796,11 +784,11 @@ bool ParseTarget(std::string_view text, Target& target) {
     const std::string_view cpuText = text.substr(0, dash);
     const std::string_view osText = text.substr(dash + 1);
     for (std::size_t c = 0; c < kCpuNames.size(); ++c) {
-        if (!EqualsIgnoringCase(cpuText, kCpuNames[c])) {
+        if (!EqualsIgnoringAsciiCase(cpuText, kCpuNames[c])) {
             continue;
         }
         for (std::size_t o = 0; o < kOsNames.size(); ++o) {
-            if (!EqualsIgnoringCase(osText, kOsNames[o])) {
+            if (!EqualsIgnoringAsciiCase(osText, kOsNames[o])) {
                 continue;
             }
             const Target found{static_cast<Cpu>(c), static_cast<Os>(o)};

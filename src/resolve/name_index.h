@@ -1,0 +1,42 @@
+#pragma once
+
+// The names each scope of a model declares, found by name without regard to letter case:
+// one sorted table per model, so a lookup is a binary search and not a walk of the
+// scope's declarations.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "pascal/source_model.h"
+
+namespace codeglow::resolve {
+
+struct NameEntry {
+    std::uint32_t scope = 0;
+    std::uint32_t hash = 0;   ///< of the name in lower case
+    std::uint32_t index = 0;  ///< a declaration, or a uses entry (kUsesBit set)
+};
+
+/// NameEntry::index of a uses entry: the section's name for the unit it uses.
+inline constexpr std::uint32_t kUsesBit = 0x80000000u;
+
+struct NameIndex {
+    std::vector<NameEntry> entries{};  ///< by scope, hash, then the order of the source
+};
+
+/// The hash NameIndex keys names by: FNV-1a of the name in lower case.
+std::uint32_t FoldedNameHash(std::string_view name);
+
+/// Every name the model's scopes declare: declarations other than method bodies, and the
+/// unit names of uses clauses (as names of the section holding the clause).
+NameIndex MakeNameIndex(const pascal::SourceModel& model);
+
+/// The entries of scope whose name is name (any case), in source order.
+void FindNames(const NameIndex& index, const pascal::SourceModel& model, std::uint32_t scope,
+               std::string_view name, std::vector<std::uint32_t>& found);
+
+/// How many declarations scope holds.
+std::uint32_t CountDeclarations(const NameIndex& index, std::uint32_t scope);
+
+}  // namespace codeglow::resolve

@@ -1,0 +1,709 @@
+#include "resolve/name_resolver.h"
+
+#include <algorithm>
+
+#include "codeglow/ascii_case.h"
+#include "resolve/type_walk.h"
+#include "resolve/value_kinds.h"
+
+namespace codeglow::resolve {
+
+using pascal::Declaration;
+using pascal::DeclKind;
+using pascal::Reach;
+using pascal::RefContext;
+using pascal::Reference;
+using pascal::Scope;
+using pascal::ScopeKind;
+using pascal::SourceModel;
+using pascal::TypeExpr;
+using pascal::TypeForm;
+
+namespace {
+
+constexpr std::uint8_t kNew = 0;
+constexpr std::uint8_t kBusy = 1;
+constexpr std::uint8_t kDone = 2;
+/// How deep one question may lead to others (a type's type's ...), past any real code.
+constexpr int kMaxDepth = 64;
+/// How many aliases and ancestors a walk follows before it gives up on a cycle.
+constexpr int kMaxHops = 32;
+
+bool IsTypeName(const Declaration& decl) {
+    return decl.kind == DeclKind::Type || decl.kind == DeclKind::GenericParam ||
+           decl.kind == DeclKind::Module;
+}
+
+bool IsSection(ScopeKind kind) {
+    return kind == ScopeKind::Program || kind == ScopeKind::UnitInterface ||
+           kind == ScopeKind::UnitImplementation || kind == ScopeKind::Fragment;
+}
+
+bool IsDelphi(pascal::CompilerMode mode) {
+    return mode == pascal::CompilerMode::Delphi || mode == pascal::CompilerMode::DelphiUnicode;
+}
+
+// ---------------------------------------------------------------------------------------
+// Candidates: what one name may mean, gathered scope by scope until a scope settles it.
+
+struct Candidates {
+    std::vector<Target> found{};
+    bool settled = false;
+};
+
+/// What the place of the use lets a name be.
+struct Wanted {
+    RefContext context = RefContext::Code;
+    /// A function's own name inside it is its result, not a call of it.
+    bool ownNameIsResult = true;
+    /// The model of the use: another unit's private members are not seen from it.
+    std::uint32_t from = kNone;
+};
+
+Target UnitModule(Resolver& r, std::uint32_t fromModel, std::string_view name) {
+    if (r.set->findUnit == nullptr) {
+        return {};
+    }
+    const std::uint32_t model = r.set->findUnit(r.set->context, fromModel, name);
+    if (model == kNone || model >= r.set->models.size() || ModelOf(r, model).module == kNone) {
+        return {};
+    }
+    return {model, ModelOf(r, model).module};
+}
+
+bool Fits(const Declaration& decl, std::uint32_t model, const Wanted& wanted) {
+    if ((decl.visibility == pascal::Visibility::Private ||
+         decl.visibility == pascal::Visibility::StrictPrivate) &&
+        model != wanted.from) {
+        return false;
+    }
+    if (decl.kind == DeclKind::EnumValue && (decl.flags & pascal::kScopedEnum) != 0) {
+        return false;  // only TEnum.Value names it
+    }
+    if (decl.kind == DeclKind::Result && (decl.flags & pascal::kImplicit) != 0 &&
+        !EqualsIgnoringAsciiCase(decl.name, "Result") && !wanted.ownNameIsResult) {
+        return false;
+    }
+    switch (wanted.context) {
+        case RefContext::Type:
+            return IsTypeName(decl);
+        case RefContext::Label:
+            return decl.kind == DeclKind::Label;
+        default:
+            return decl.kind != DeclKind::Label;
+    }
+}
+
+/// Two headings of one routine: the interface's or forward one and its body.
+bool SameHeading(const Resolver& r, std::uint32_t model, const Declaration& a,
+                 const Declaration& b) {
+    if (a.kind != b.kind || !EqualsIgnoringAsciiCase(a.name, b.name)) {
+        return false;
+    }
+    if ((b.flags & pascal::kParamsOmitted) != 0 || (a.flags & pascal::kParamsOmitted) != 0) {
+        return true;
+    }
+    const SourceModel& m = ModelOf(r, model);
+    if (a.signature == kNone || b.signature == kNone) {
+        return a.signature == b.signature;
+    }
+    const pascal::Signature& sa = m.signatures[a.signature];
+    const pascal::Signature& sb = m.signatures[b.signature];
+    if (sa.parameterCount != sb.parameterCount) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < sa.parameterCount; ++i) {
+        const Declaration& pa = m.declarations[m.lists[sa.firstParameter + i]];
+        const Declaration& pb = m.declarations[m.lists[sb.firstParameter + i]];
+        if (!SameTypeText(m, pa.type, pb.type)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// A routine's body in the implementation (or after a forward heading) stands for the
+/// heading declared first: that is the declaration a use names.
+Target FirstHeading(const Resolver& r, Target t) {
+    const SourceModel& m = ModelOf(r, t.model);
+    const Declaration& decl = m.declarations[t.declaration];
+    if (decl.kind != DeclKind::Routine || (decl.flags & pascal::kForward) != 0) {
+        return t;
+    }
+    for (std::uint32_t d = 0; d < t.declaration; ++d) {
+        const Declaration& other = m.declarations[d];
+        if (other.kind != DeclKind::Routine) {
+            continue;
+        }
+        const bool forward = other.scope == decl.scope && (other.flags & pascal::kForward) != 0;
+        const bool inInterface = m.scopes[decl.scope].kind == ScopeKind::UnitImplementation &&
+                                 m.scopes[other.scope].kind == ScopeKind::UnitInterface;
+        if ((forward || inInterface) && SameHeading(r, t.model, other, decl)) {
+            return {t.model, d};
+        }
+    }
+    return t;
+}
+
+void Add(Resolver& r, Candidates& c, Target t) {
+    t = FirstHeading(r, t);
+    if (std::find(c.found.begin(), c.found.end(), t) == c.found.end()) {
+        c.found.push_back(t);
+    }
+}
+
+/// After a scope: a name other than a routine's settles it, and so do routines none of
+/// which is an overload, since they hide what outer scopes declare.
+void Settle(const Resolver& r, Candidates& c) {
+    if (c.found.empty()) {
+        return;
+    }
+    bool overload = false;
+    for (const Target t : c.found) {
+        const Declaration& decl = DeclOf(r, t);
+        if (!IsRoutine(decl)) {
+            c.settled = true;
+            return;
+        }
+        overload = overload || (decl.flags & pascal::kOverload) != 0;
+    }
+    c.settled = !overload;
+}
+
+/// The names scope of model declares, as candidates; uses entries (the section's names
+/// for units) only when withUnits.
+void NamesOf(Resolver& r, std::uint32_t model, std::uint32_t scope, std::string_view name,
+             const Wanted& wanted, bool withUnits, Candidates& c) {
+    std::vector<std::uint32_t> found;
+    FindNames(r.names[model], ModelOf(r, model), scope, name, found);
+    const bool onlyRoutines = !c.found.empty();
+    for (const std::uint32_t index : found) {
+        if ((index & kUsesBit) != 0) {
+            if (withUnits && !onlyRoutines) {
+                const Target unit = UnitModule(r, model, name);
+                if (unit.found()) {
+                    Add(r, c, unit);
+                }
+            }
+            continue;
+        }
+        const Declaration& decl = ModelOf(r, model).declarations[index];
+        if (!Fits(decl, model, wanted)) {
+            continue;
+        }
+        if (onlyRoutines && !IsRoutine(decl)) {
+            c.settled = true;  // a name of an outer scope that is not a routine ends the overloads
+            return;
+        }
+        Add(r, c, {model, index});
+    }
+}
+
+/// The type a helper's body helps, when it has members; none for other bodies.
+Body HelpedBodyOf(Resolver& r, Body body) {
+    if (!body.found() || body.scope == kNone) {
+        return {};
+    }
+    const Scope& scope = ModelOf(r, body.model).scopes[body.scope];
+    if (scope.kind != ScopeKind::HelperBody || scope.helperFor == kNone) {
+        return {};
+    }
+    const Body helped = BodyOf(r, {body.model, scope.helperFor});
+    return helped.model == body.model && helped.scope == body.scope ? Body{} : helped;
+}
+
+/// The members of body named name, then, until a member settles it, its ancestors'.
+void MembersOf(Resolver& r, Body body, std::string_view name, const Wanted& wanted, Candidates& c) {
+    const Body helped = HelpedBodyOf(r, body);
+    for (int hop = 0; body.found() && !c.settled && hop < kMaxHops; ++hop) {
+        const SourceModel& m = ModelOf(r, body.model);
+        if (body.scope == kNone) {
+            const TypeExpr& type = m.types[body.type];
+            for (std::uint32_t i = 0; i < type.count; ++i) {
+                const std::uint32_t value = m.lists[type.first + i];
+                if (EqualsIgnoringAsciiCase(m.declarations[value].name, name)) {
+                    Add(r, c, {body.model, value});
+                }
+            }
+            Settle(r, c);
+            return;
+        }
+        Wanted member = wanted;
+        NamesOf(r, body.model, body.scope, name, member, false, c);
+        Settle(r, c);
+        body = AncestorOf(r, body);
+    }
+    if (helped.found() && !c.settled) {
+        MembersOf(r, helped, name, wanted, c);  // a helper's methods hide the helped type's
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Choosing among routines by the arguments of the call.
+
+std::uint32_t ArgumentCountOf(const Reference& ref) {
+    return IsCalled(ref) ? ref.argumentCount : 0u;
+}
+
+bool TakesCount(const Resolver& r, Target t, std::uint32_t count) {
+    const SourceModel& m = ModelOf(r, t.model);
+    const Declaration& decl = m.declarations[t.declaration];
+    if (decl.signature == kNone) {
+        return count == 0;
+    }
+    const pascal::Signature& sig = m.signatures[decl.signature];
+    return count <= sig.parameterCount && count + sig.defaultCount >= sig.parameterCount;
+}
+
+/// How well the call's arguments fit a routine's parameters: -1 when one cannot; doubt
+/// when an argument's or a parameter's type is not known.
+int FitOf(Resolver& r, std::uint32_t model, const Reference& call, Target routine, bool& doubt) {
+    const SourceModel& m = ModelOf(r, routine.model);
+    const Declaration& decl = m.declarations[routine.declaration];
+    const pascal::Signature& sig = m.signatures[decl.signature];
+    int total = 0;
+    for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
+        const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
+        const Declaration& param = m.declarations[m.lists[sig.firstParameter + i]];
+        const ValueKind have = ArgumentKindOf(r, model, arg);
+        const ValueKind want = TypeKindOf(r, routine.model, param.type);
+        const int fit = FitOfKinds(r, have, want);
+        if (fit < 0) {
+            return -1;
+        }
+        doubt = doubt || fit == kFitUnknown;
+        total += fit;
+    }
+    return total;
+}
+
+Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
+                     const std::vector<Target>& routines) {
+    if (routines.size() == 1) {
+        return routines[0];  // no overloads: whatever the arguments, the compiler takes it
+    }
+    std::vector<Target> fitting;
+    for (const Target t : routines) {
+        if (TakesCount(r, t, ArgumentCountOf(ref))) {
+            fitting.push_back(t);
+        }
+    }
+    if (fitting.size() == 1) {
+        return fitting[0];
+    }
+    if (fitting.empty() || !IsCalled(ref) || (ref.flags & pascal::kAddressOf) != 0) {
+        return {};
+    }
+    Target best;
+    int bestFit = -1;
+    bool bestDoubt = false;
+    bool tie = false;
+    int left = 0;
+    for (const Target t : fitting) {
+        bool doubt = false;
+        const int fit = FitOf(r, model, ref, t, doubt);
+        if (fit < 0) {
+            continue;
+        }
+        ++left;
+        if (fit > bestFit) {
+            best = t;
+            bestFit = fit;
+            bestDoubt = doubt;
+            tie = false;
+        } else if (fit == bestFit) {
+            tie = true;
+        }
+    }
+    if (left == 1) {
+        return best;
+    }
+    return tie || bestDoubt ? Target{} : best;
+}
+
+/// How many type parameters a generic class, record or interface takes; kNone when
+/// that is not known (a generic of another form) or it is no generic.
+std::uint32_t GenericArity(Resolver& r, Target t) {
+    const SourceModel& m = ModelOf(r, t.model);
+    const Declaration& decl = m.declarations[t.declaration];
+    if ((decl.flags & pascal::kGeneric) == 0 || decl.type == kNone ||
+        m.types[decl.type].scope == kNone) {
+        return kNone;
+    }
+    const std::uint32_t generic = m.scopes[m.types[decl.type].scope].parent;
+    if (generic == kNone || m.scopes[generic].kind != ScopeKind::GenericParams ||
+        m.scopes[generic].owner != t.declaration) {
+        return kNone;
+    }
+    return CountDeclarations(r.names[t.model], generic);
+}
+
+Target Choose(Resolver& r, std::uint32_t model, const Reference& ref, const Candidates& c) {
+    if (c.found.empty()) {
+        return {};
+    }
+    std::vector<Target> routines;
+    for (const Target t : c.found) {
+        if (IsRoutine(DeclOf(r, t))) {
+            routines.push_back(t);
+        }
+    }
+    if (routines.size() < c.found.size()) {
+        // Not a routine: a forward type declaration stands for the full one that follows;
+        // of generics of one name, the one with as many parameters as the use gives.
+        const bool specialized = (ref.flags & pascal::kSpecialized) != 0;
+        for (const Target t : c.found) {
+            const Declaration& decl = DeclOf(r, t);
+            if (!IsRoutine(decl) && (decl.flags & pascal::kForward) == 0 &&
+                (!specialized || GenericArity(r, t) == ref.typeArgumentCount ||
+                 GenericArity(r, t) == kNone)) {
+                return t;
+            }
+        }
+        return IsRoutine(DeclOf(r, c.found[0])) ? Target{} : c.found[0];
+    }
+    return ChooseRoutine(r, model, ref, routines);
+}
+
+// ---------------------------------------------------------------------------------------
+// The lookups, by how a name is reached.
+
+Wanted WantedFor(const Resolver& r, std::uint32_t model, const Reference& ref) {
+    const SourceModel& m = ModelOf(r, model);
+    Wanted wanted;
+    wanted.context = ref.context;
+    wanted.from = model;
+    const bool delphi = IsDelphi(m.scopes[ref.scope].mode);
+    wanted.ownNameIsResult =
+        !IsCalled(ref) && (!delphi || (ref.flags & pascal::kAssignTarget) != 0);
+    return wanted;
+}
+
+/// The units a section's uses clauses name, last first: their interfaces' names.
+void UsedUnitsOf(Resolver& r, std::uint32_t model, std::uint32_t section, std::string_view name,
+                 const Wanted& wanted, Candidates& c) {
+    const SourceModel& m = ModelOf(r, model);
+    for (std::size_t u = m.uses.size(); u-- > 0 && !c.settled;) {
+        const pascal::UsesEntry& uses = m.uses[u];
+        if (uses.scope != section || uses.reference == kNone ||
+            uses.kind != pascal::UsesKind::Uses) {
+            continue;
+        }
+        const Target unit = UnitModule(r, model, m.references[uses.reference].name);
+        if (unit.found() && unit.model != model) {
+            NamesOf(r, unit.model, 0, name, wanted, false, c);
+            Settle(r, c);
+        }
+    }
+}
+
+void ImplicitUnits(Resolver& r, std::uint32_t model, std::string_view name, const Wanted& wanted,
+                   pascal::CompilerMode mode, Candidates& c) {
+    const bool objpas = mode == pascal::CompilerMode::ObjFpc || IsDelphi(mode);
+    const std::uint32_t order[2] = {objpas ? r.implicitUnits[1] : kNone, r.implicitUnits[0]};
+    for (const std::uint32_t unit : order) {
+        if (unit != kNone && unit != model && !c.settled) {
+            NamesOf(r, unit, 0, name, wanted, false, c);
+            Settle(r, c);
+        }
+    }
+}
+
+/// What a helper must be for: a type of the sources (aliases followed) or, for one they
+/// do not declare (Integer, string), its name.
+struct HelpedType {
+    TypeRef type{};
+    std::string_view name{};
+};
+
+bool Helps(Resolver& r, std::uint32_t model, std::uint32_t helper, const HelpedType& want) {
+    const SourceModel& m = ModelOf(r, model);
+    const Declaration& decl = m.declarations[helper];
+    const TypeExpr& type = m.types[decl.type];
+    if (type.scope == kNone || m.scopes[type.scope].helperFor == kNone) {
+        return false;
+    }
+    const TypeRef helped{model, m.scopes[type.scope].helperFor};
+    if (want.type.found()) {
+        const TypeRef plain = Unalias(r, helped);
+        return plain.model == want.type.model && plain.type == want.type.type;
+    }
+    return EqualsIgnoringAsciiCase(UndeclaredTypeName(r, helped), want.name);
+}
+
+/// The last helper for want that scope of model declares.
+Body HelperIn(Resolver& r, std::uint32_t model, std::uint32_t scope, const HelpedType& want) {
+    const std::vector<std::uint32_t>& helpers = r.helpers[model];
+    for (auto it = helpers.rbegin(); it != helpers.rend(); ++it) {
+        const Declaration& decl = ModelOf(r, model).declarations[*it];
+        if (decl.scope == scope && Helps(r, model, *it, want)) {
+            return BodyOf(r, {model, decl.type});
+        }
+    }
+    return {};
+}
+
+/// The helper in force for want where scope is: only one is, the last one in scope (this
+/// unit's, then the units of its uses clauses, the last named first).
+Body HelperFor(Resolver& r, std::uint32_t model, std::uint32_t scope, const HelpedType& want) {
+    if (!want.type.found() && want.name.empty()) {
+        return {};
+    }
+    const SourceModel& m = ModelOf(r, model);
+    for (std::uint32_t s = scope; s != kNone; s = m.scopes[s].parent) {
+        Body helper = HelperIn(r, model, s, want);
+        if (helper.found() || !IsSection(m.scopes[s].kind)) {
+            if (helper.found()) {
+                return helper;
+            }
+            continue;
+        }
+        for (std::size_t u = m.uses.size(); u-- > 0;) {
+            const pascal::UsesEntry& uses = m.uses[u];
+            if (uses.scope != s || uses.reference == kNone) {
+                continue;
+            }
+            const Target unit = UnitModule(r, model, m.references[uses.reference].name);
+            if (unit.found() && unit.model != model) {
+                helper = HelperIn(r, unit.model, 0, want);
+                if (helper.found()) {
+                    return helper;
+                }
+            }
+        }
+    }
+    for (const std::uint32_t unit : r.implicitUnits) {
+        if (unit != kNone && unit != model) {
+            const Body helper = HelperIn(r, unit, 0, want);
+            if (helper.found()) {
+                return helper;
+            }
+        }
+    }
+    return {};
+}
+
+/// The members a dot after the name base reaches, from scope: those of the helper in
+/// force for its type first, then the type's own.
+void MembersAfter(Resolver& r, std::uint32_t model, std::uint32_t scope, std::uint32_t base,
+                  std::string_view name, const Wanted& wanted, Candidates& c) {
+    Body self;
+    const TypeRef type = TypeAfter(r, model, base, &self);
+    if (self.found()) {
+        MembersOf(r, self, name, wanted, c);
+        return;
+    }
+    const HelpedType want{Unalias(r, type), UndeclaredTypeName(r, type)};
+    const Body helper = HelperFor(r, model, scope, want);
+    if (helper.found()) {
+        MembersOf(r, helper, name, wanted, c);  // goes on to the helped type's members
+        return;
+    }
+    MembersOf(r, BodyWithMembers(r, type), name, wanted, c);
+}
+
+/// A generic class's type parameters, which its methods' bodies see after its members.
+void GenericParamsOf(Resolver& r, Body body, std::string_view name, const Wanted& wanted,
+                     Candidates& c) {
+    if (c.settled || !body.found() || body.scope == kNone) {
+        return;
+    }
+    const Scope& scope = ModelOf(r, body.model).scopes[body.scope];
+    if (scope.parent != kNone &&
+        ModelOf(r, body.model).scopes[scope.parent].kind == ScopeKind::GenericParams) {
+        NamesOf(r, body.model, scope.parent, name, wanted, false, c);
+        Settle(r, c);
+    }
+}
+
+Target LookupPlain(Resolver& r, std::uint32_t model, const Reference& ref) {
+    const SourceModel& m = ModelOf(r, model);
+    const Wanted wanted = WantedFor(r, model, ref);
+    Candidates c;
+    for (std::uint32_t s = ref.scope; s != kNone && !c.settled; s = m.scopes[s].parent) {
+        const Scope& scope = m.scopes[s];
+        if (scope.kind == ScopeKind::With) {
+            if (scope.subject != kNone) {
+                MembersAfter(r, model, s, scope.subject, ref.name, wanted, c);
+            }
+            continue;
+        }
+        if (IsTypeBody(scope.kind)) {
+            Body self{model, s, kNone};
+            if (scope.owner != kNone) {
+                self.type = m.declarations[scope.owner].type;
+            }
+            MembersOf(r, self, ref.name, wanted, c);
+            continue;
+        }
+        NamesOf(r, model, s, ref.name, wanted, IsSection(scope.kind), c);
+        Settle(r, c);
+        if (scope.kind == ScopeKind::Routine && scope.qualifier != kNone) {
+            // A method's body: its class's members, then the classes it is nested in.
+            const SourceModel& qm = m;
+            for (std::uint32_t q = scope.qualifier; q != kNone && !c.settled;
+                 q = qm.references[q].base) {
+                const Target type = TypeDeclOf(r, model, q);
+                if (!type.found()) {
+                    continue;
+                }
+                const Body body = BodyOf(r, {type.model, DeclOf(r, type).type});
+                MembersOf(r, body, ref.name, wanted, c);
+                GenericParamsOf(r, body, ref.name, wanted, c);
+            }
+        }
+        if (IsSection(scope.kind)) {
+            UsedUnitsOf(r, model, s, ref.name, wanted, c);
+        }
+    }
+    if (!c.settled) {
+        ImplicitUnits(r, model, ref.name, wanted, m.scopes[ref.scope].mode, c);
+    }
+    return Choose(r, model, ref, c);
+}
+
+Target LookupAfterDot(Resolver& r, std::uint32_t model, const Reference& ref) {
+    if (ref.base == kNone) {
+        return {};
+    }
+    const Target base = ResolveReference(r, model, ref.base);
+    const Wanted wanted = WantedFor(r, model, ref);
+    Candidates c;
+    if (base.found() && DeclOf(r, base).kind == DeclKind::Module) {
+        NamesOf(r, base.model, 0, ref.name, wanted, false, c);
+        return Choose(r, model, ref, c);
+    }
+    MembersAfter(r, model, ref.scope, ref.base, ref.name, wanted, c);
+    return Choose(r, model, ref, c);
+}
+
+Target LookupInherited(Resolver& r, std::uint32_t model, const Reference& ref) {
+    std::uint32_t method = kNone;
+    const Body own = EnclosingMethodClass(r, model, ref.scope, &method);
+    const Body ancestor = AncestorOf(r, own);
+    if (!ancestor.found()) {
+        return {};
+    }
+    std::string_view name = ref.name;
+    if (ref.reach == Reach::BareInherited) {
+        if (method == kNone) {
+            return {};
+        }
+        name = ModelOf(r, model).declarations[method].name;
+    }
+    Candidates c;
+    MembersOf(r, ancestor, name, WantedFor(r, model, ref), c);
+    return Choose(r, model, ref, c);
+}
+
+Target Compute(Resolver& r, std::uint32_t model, std::uint32_t index) {
+    const Reference& ref = ModelOf(r, model).references[index];
+    if ((ref.flags & pascal::kInactiveCode) != 0 || ref.scope == kNone) {
+        return {};
+    }
+    if (ref.reach == Reach::Declaring) {
+        return ref.declaration == kNone ? Target{} : Target{model, ref.declaration};
+    }
+    if (ref.context == RefContext::UnitName) {
+        return UnitModule(r, model, ref.name);
+    }
+    switch (ref.reach) {
+        case Reach::Plain:
+            return LookupPlain(r, model, ref);
+        case Reach::AfterDot:
+            return LookupAfterDot(r, model, ref);
+        case Reach::AfterInherited:
+        case Reach::BareInherited:
+            return LookupInherited(r, model, ref);
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+Target HeadingOf(Resolver& r, Target t) {
+    if (!t.found()) {
+        return t;
+    }
+    const Declaration& decl = DeclOf(r, t);
+    if ((decl.flags & pascal::kMethodBody) == 0) {
+        return FirstHeading(r, t);
+    }
+    const SourceModel& m = ModelOf(r, t.model);
+    if (decl.opens == kNone) {
+        return {};
+    }
+    const Body body = MethodClass(r, t.model, m.scopes[decl.opens]);
+    if (!body.found() || body.scope == kNone) {
+        return {};
+    }
+    std::vector<std::uint32_t> found;
+    FindNames(r.names[body.model], ModelOf(r, body.model), body.scope, decl.name, found);
+    Target only;
+    int methods = 0;
+    for (const std::uint32_t index : found) {
+        if ((index & kUsesBit) != 0) {
+            continue;
+        }
+        const Declaration& member = ModelOf(r, body.model).declarations[index];
+        if (member.kind != DeclKind::Method) {
+            continue;
+        }
+        if (body.model == t.model && SameHeading(r, t.model, member, decl)) {
+            return {body.model, index};
+        }
+        only = {body.model, index};
+        ++methods;
+    }
+    return methods == 1 ? only : Target{};
+}
+
+Resolver MakeResolver(const ModelSet& set) {
+    Resolver r;
+    r.set = &set;
+    r.names.reserve(set.models.size());
+    r.answers.resize(set.models.size());
+    r.states.resize(set.models.size());
+    for (std::size_t i = 0; i < set.models.size(); ++i) {
+        r.names.push_back(MakeNameIndex(*set.models[i]));
+        r.answers[i].resize(set.models[i]->references.size());
+        r.states[i].assign(set.models[i]->references.size(), kNew);
+    }
+    r.helpers.resize(set.models.size());
+    for (std::size_t i = 0; i < set.models.size(); ++i) {
+        const SourceModel& m = *set.models[i];
+        for (std::uint32_t d = 0; d < m.declarations.size(); ++d) {
+            const Declaration& decl = m.declarations[d];
+            if (decl.kind == DeclKind::Type && decl.type != kNone &&
+                m.types[decl.type].form == TypeForm::Helper) {
+                r.helpers[i].push_back(d);
+            }
+        }
+    }
+    r.implicitUnits = {kNone, kNone};
+    if (set.findUnit != nullptr) {
+        r.implicitUnits[0] = set.findUnit(set.context, kNone, "system");
+        r.implicitUnits[1] = set.findUnit(set.context, kNone, "objpas");
+    }
+    return r;
+}
+
+Target ResolveReference(Resolver& r, std::uint32_t model, std::uint32_t reference) {
+    std::uint8_t& state = r.states[model][reference];
+    if (state == kDone) {
+        return r.answers[model][reference];
+    }
+    if (state == kBusy || r.depth >= kMaxDepth) {
+        return {};  // a question that asks itself: no answer
+    }
+    state = kBusy;
+    ++r.depth;
+    const Target answer = Compute(r, model, reference);
+    --r.depth;
+    r.states[model][reference] = kDone;
+    r.answers[model][reference] = answer;
+    return answer;
+}
+
+}  // namespace codeglow::resolve

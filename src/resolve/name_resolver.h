@@ -1,0 +1,63 @@
+#pragma once
+
+// Name resolution over the models of a set of sources (a program and the units it uses,
+// or a whole tree), as Free Pascal looks names up: innermost scope first, a method's class
+// and its ancestors, the unit's implementation and interface, the units of its uses
+// clauses with the last one named winning, then the implicit units. Dotted names follow
+// each step's declared type; where a step's type is not known, what follows resolves to
+// nothing, since a wrong answer is worse than none.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "pascal/source_model.h"
+#include "resolve/name_index.h"
+
+namespace codeglow::resolve {
+
+using pascal::kNone;
+
+/// A declaration of the set: its model and its index there; model kNone for none.
+struct Target {
+    std::uint32_t model = kNone;
+    std::uint32_t declaration = kNone;
+
+    bool found() const { return model != kNone; }
+    friend bool operator==(const Target&, const Target&) = default;
+};
+
+/// Which model a unit name means when fromModel uses it; kNone when the set has no such
+/// unit. A plain function and its context, so the resolver does no I/O.
+using UnitFinder = std::uint32_t (*)(void* context, std::uint32_t fromModel,
+                                     std::string_view unitName);
+
+struct ModelSet {
+    std::vector<const pascal::SourceModel*> models{};
+    UnitFinder findUnit = nullptr;
+    void* context = nullptr;
+};
+
+/// What the resolver has learned so far: each model's name index and each reference's
+/// answer once asked, since types and bases are asked for again and again.
+struct Resolver {
+    const ModelSet* set = nullptr;
+    std::vector<NameIndex> names{};
+    std::vector<std::vector<Target>> answers{};
+    std::vector<std::vector<std::uint8_t>> states{};    ///< per reference: new, busy, done
+    std::vector<std::uint32_t> implicitUnits{};         ///< system, objpas: models or kNone
+    std::vector<std::vector<std::uint32_t>> helpers{};  ///< per model: its helper types
+    int depth = 0;
+};
+
+/// A resolver for set, which must outlive it.
+Resolver MakeResolver(const ModelSet& set);
+
+/// The declaration a use of t names: for a routine's body, its heading in the interface
+/// or its forward heading; for a method's body, the method in its class; else t.
+Target HeadingOf(Resolver& resolver, Target t);
+
+/// The declaration reference (of model) names; for a declaring name, its declaration.
+Target ResolveReference(Resolver& resolver, std::uint32_t model, std::uint32_t reference);
+
+}  // namespace codeglow::resolve

@@ -1,0 +1,241 @@
+#include "resolve/type_walk.h"
+
+#include "codeglow/ascii_case.h"
+
+namespace codeglow::resolve {
+
+using pascal::Declaration;
+using pascal::DeclKind;
+using pascal::Reference;
+using pascal::Scope;
+using pascal::ScopeKind;
+using pascal::SourceModel;
+using pascal::TypeExpr;
+using pascal::TypeForm;
+
+namespace {
+
+/// How many aliases a walk follows before it gives up on a cycle.
+constexpr int kMaxHops = 32;
+
+}  // namespace
+
+Target TypeDeclOf(Resolver& r, std::uint32_t model, std::uint32_t ref) {
+    const Target t = ResolveReference(r, model, ref);
+    if (!t.found() || DeclOf(r, t).kind != DeclKind::Type) {
+        return {};
+    }
+    return t;
+}
+
+/// The type named or written, its aliases followed, up to what it is made of.
+TypeRef Unalias(Resolver& r, TypeRef t) {
+    for (int hop = 0; t.found() && hop < kMaxHops; ++hop) {
+        const TypeExpr& type = ModelOf(r, t.model).types[t.type];
+        if (type.form == TypeForm::Distinct) {
+            t = {t.model, type.element};
+            continue;
+        }
+        if (type.form != TypeForm::Named && type.form != TypeForm::Specialized) {
+            return t;
+        }
+        if (type.ref == kNone) {
+            return {};
+        }
+        const Target decl = TypeDeclOf(r, t.model, type.ref);
+        if (!decl.found()) {
+            return {};
+        }
+        t = {decl.model, DeclOf(r, decl).type};
+    }
+    return {};
+}
+
+Body BodyOf(Resolver& r, TypeRef t) {
+    t = Unalias(r, t);
+    if (!t.found()) {
+        return {};
+    }
+    const TypeExpr& type = ModelOf(r, t.model).types[t.type];
+    switch (type.form) {
+        case TypeForm::Class:
+        case TypeForm::Object:
+        case TypeForm::Record:
+        case TypeForm::Interface:
+        case TypeForm::Helper:
+            if (type.scope == kNone) {
+                return {};
+            }
+            return {t.model, type.scope, t.type};
+        case TypeForm::Enum:
+            return {t.model, kNone, t.type};
+        default:
+            return {};
+    }
+}
+
+/// The type of what a declaration holds or gives: a variable's, a function's result, a
+/// constructor's class.
+TypeRef ValueTypeOf(Resolver& r, Target t) {
+    const SourceModel& m = ModelOf(r, t.model);
+    const Declaration& decl = m.declarations[t.declaration];
+    switch (decl.kind) {
+        case DeclKind::Var:
+        case DeclKind::ThreadVar:
+        case DeclKind::Local:
+        case DeclKind::Field:
+        case DeclKind::Parameter:
+        case DeclKind::Result:
+        case DeclKind::ExceptionVar:
+        case DeclKind::Property:
+        case DeclKind::Const:
+            return {t.model, decl.type};
+        case DeclKind::Routine:
+        case DeclKind::Method: {
+            if (decl.signature == kNone) {
+                return {};
+            }
+            const pascal::Signature& sig = m.signatures[decl.signature];
+            if (sig.kind == pascal::RoutineKind::Constructor) {
+                const Scope& body = m.scopes[decl.scope];
+                if (!IsTypeBody(body.kind) || body.owner == kNone) {
+                    return {};
+                }
+                return {t.model, m.declarations[body.owner].type};
+            }
+            return {t.model, sig.result};
+        }
+        default:
+            return {};
+    }
+}
+
+/// The type after the postfix operators from the first'th: an index of an array gives its
+/// element, a dereference a pointer's; a call of a procedural value its result.
+TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint16_t postfix, unsigned first) {
+    for (unsigned i = first; i < 8 && t.found(); ++i) {
+        const pascal::PostfixOp op = pascal::PostfixAt(postfix, i);
+        if (op == pascal::kPostfixEnd) {
+            break;
+        }
+        t = Unalias(r, t);
+        if (!t.found()) {
+            return {};
+        }
+        const SourceModel& m = ModelOf(r, t.model);
+        const TypeExpr& type = m.types[t.type];
+        if (op == pascal::kIndex && type.form == TypeForm::Array && type.count <= 1) {
+            t = {t.model, type.element};
+        } else if (op == pascal::kDeref && type.form == TypeForm::Pointer) {
+            t = {t.model, type.element};
+        } else if (op == pascal::kCall && type.form == TypeForm::Procedure &&
+                   type.signature != kNone) {
+            t = {t.model, m.signatures[type.signature].result};
+        } else {
+            return {};
+        }
+    }
+    return t;
+}
+
+/// The class a method's body belongs to, from the name that qualifies its heading.
+Body MethodClass(Resolver& r, std::uint32_t model, const Scope& scope) {
+    if (scope.kind != ScopeKind::Routine || scope.qualifier == kNone) {
+        return {};
+    }
+    const Target type = TypeDeclOf(r, model, scope.qualifier);
+    if (!type.found()) {
+        return {};
+    }
+    return BodyOf(r, {type.model, DeclOf(r, type).type});
+}
+
+/// The innermost method body around scope, and the class it belongs to.
+Body EnclosingMethodClass(Resolver& r, std::uint32_t model, std::uint32_t scope,
+                          std::uint32_t* method) {
+    const SourceModel& m = ModelOf(r, model);
+    for (std::uint32_t s = scope; s != kNone; s = m.scopes[s].parent) {
+        if (m.scopes[s].kind == ScopeKind::Routine && m.scopes[s].qualifier != kNone) {
+            if (method != nullptr) {
+                *method = m.scopes[s].owner;
+            }
+            return MethodClass(r, model, m.scopes[s]);
+        }
+    }
+    return {};
+}
+
+TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* self) {
+    const Reference& base = ModelOf(r, model).references[ref];
+    const Target t = ResolveReference(r, model, ref);
+    if (!t.found()) {
+        if (self != nullptr && base.reach == pascal::Reach::Plain && base.postfix == 0 &&
+            EqualsIgnoringAsciiCase(base.name, "Self")) {
+            *self = EnclosingMethodClass(r, model, base.scope, nullptr);
+        }
+        return {};
+    }
+    const Declaration& decl = DeclOf(r, t);
+    TypeRef type;
+    unsigned first = 0;
+    if (decl.kind == DeclKind::Type) {
+        type = {t.model, decl.type};
+        first = IsCalled(base) ? 1 : 0;  // a cast
+    } else {
+        type = ValueTypeOf(r, t);
+        // A function's call gives its result; an index of an array property its element.
+        const bool indexed = decl.kind == DeclKind::Property && decl.signature != kNone &&
+                             pascal::PostfixAt(base.postfix, 0) == pascal::kIndex;
+        first = (IsRoutine(decl) && IsCalled(base)) || indexed ? 1 : 0;
+    }
+    return ApplyPostfix(r, type, base.postfix, first);
+}
+
+Body BodyWithMembers(Resolver& r, TypeRef type) {
+    Body body = BodyOf(r, type);
+    if (!body.found()) {
+        // A pointer to a record or object is dereferenced by the dot itself.
+        const TypeRef plain = Unalias(r, type);
+        if (plain.found()) {
+            const TypeExpr& expr = ModelOf(r, plain.model).types[plain.type];
+            if (expr.form == TypeForm::Pointer) {
+                body = BodyOf(r, {plain.model, expr.element});
+            }
+        }
+    }
+    return body;
+}
+
+std::string_view UndeclaredTypeName(Resolver& r, TypeRef t) {
+    for (int hop = 0; t.found() && hop < kMaxHops; ++hop) {
+        const SourceModel& m = ModelOf(r, t.model);
+        const TypeExpr& type = m.types[t.type];
+        if (type.form != TypeForm::Named || type.ref == kNone) {
+            return {};
+        }
+        const Target decl = ResolveReference(r, t.model, type.ref);
+        if (!decl.found()) {
+            return m.references[type.ref].name;
+        }
+        if (DeclOf(r, decl).kind != DeclKind::Type) {
+            return {};
+        }
+        t = {decl.model, DeclOf(r, decl).type};
+    }
+    return {};
+}
+
+/// The body of the class a type body inherits from: the first type of its ancestor list.
+Body AncestorOf(Resolver& r, Body body) {
+    if (body.scope == kNone) {
+        return {};
+    }
+    const SourceModel& m = ModelOf(r, body.model);
+    const Scope& scope = m.scopes[body.scope];
+    if (scope.ancestorCount == 0) {
+        return {};
+    }
+    return BodyOf(r, {body.model, m.lists[scope.firstAncestor]});
+}
+
+}  // namespace codeglow::resolve

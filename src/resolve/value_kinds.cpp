@@ -1,0 +1,280 @@
+#include "resolve/value_kinds.h"
+
+#include <array>
+
+#include "codeglow/ascii_case.h"
+#include "resolve/type_walk.h"
+
+namespace codeglow::resolve {
+
+using pascal::ArgumentKind;
+using pascal::Declaration;
+using pascal::DeclKind;
+using pascal::Reference;
+using pascal::SourceModel;
+using pascal::TypeExpr;
+using pascal::TypeForm;
+
+namespace {
+
+constexpr int kExact = 3;
+constexpr int kConverted = 2;
+constexpr int kHops = 32;
+
+struct NamedBasic {
+    std::string_view name;
+    Basic basic;
+};
+
+// The System unit's types that the compiler declares itself: no source names them.
+constexpr std::array kBuiltinTypes{
+    NamedBasic{"integer", Basic::Integer},
+    NamedBasic{"longint", Basic::Integer},
+    NamedBasic{"int64", Basic::Integer},
+    NamedBasic{"byte", Basic::Integer},
+    NamedBasic{"word", Basic::Integer},
+    NamedBasic{"cardinal", Basic::Integer},
+    NamedBasic{"shortint", Basic::Integer},
+    NamedBasic{"smallint", Basic::Integer},
+    NamedBasic{"longword", Basic::Integer},
+    NamedBasic{"qword", Basic::Integer},
+    NamedBasic{"nativeint", Basic::Integer},
+    NamedBasic{"nativeuint", Basic::Integer},
+    NamedBasic{"sizeint", Basic::Integer},
+    NamedBasic{"sizeuint", Basic::Integer},
+    NamedBasic{"ptrint", Basic::Integer},
+    NamedBasic{"ptruint", Basic::Integer},
+    NamedBasic{"uint64", Basic::Integer},
+    NamedBasic{"int32", Basic::Integer},
+    NamedBasic{"double", Basic::Real},
+    NamedBasic{"single", Basic::Real},
+    NamedBasic{"extended", Basic::Real},
+    NamedBasic{"real", Basic::Real},
+    NamedBasic{"currency", Basic::Real},
+    NamedBasic{"string", Basic::String},
+    NamedBasic{"ansistring", Basic::String},
+    NamedBasic{"unicodestring", Basic::String},
+    NamedBasic{"widestring", Basic::String},
+    NamedBasic{"shortstring", Basic::String},
+    NamedBasic{"rawbytestring", Basic::String},
+    NamedBasic{"utf8string", Basic::String},
+    NamedBasic{"char", Basic::Char},
+    NamedBasic{"ansichar", Basic::Char},
+    NamedBasic{"widechar", Basic::Char},
+    NamedBasic{"unicodechar", Basic::Char},
+    NamedBasic{"boolean", Basic::Boolean},
+    NamedBasic{"bytebool", Basic::Boolean},
+    NamedBasic{"wordbool", Basic::Boolean},
+    NamedBasic{"longbool", Basic::Boolean},
+    NamedBasic{"pointer", Basic::Pointer},
+    NamedBasic{"pchar", Basic::Pointer},
+};
+
+// The compiler's own routines whose result kind does not depend on their arguments.
+constexpr std::array kBuiltinResults{
+    NamedBasic{"length", Basic::Integer}, NamedBasic{"sizeof", Basic::Integer},
+    NamedBasic{"ord", Basic::Integer},    NamedBasic{"round", Basic::Integer},
+    NamedBasic{"trunc", Basic::Integer},  NamedBasic{"chr", Basic::Char},
+    NamedBasic{"copy", Basic::String},    NamedBasic{"concat", Basic::String},
+};
+
+template <std::size_t N>
+Basic BasicNamed(const std::array<NamedBasic, N>& table, std::string_view name) {
+    for (const NamedBasic& entry : table) {
+        if (EqualsIgnoringAsciiCase(entry.name, name)) {
+            return entry.basic;
+        }
+    }
+    return Basic::Unknown;
+}
+
+ValueKind KindOfUnknownName(std::string_view name) {
+    const Basic basic = BasicNamed(kBuiltinTypes, name);
+    if (basic != Basic::Unknown) {
+        return {basic};
+    }
+    ValueKind kind{Basic::Named};
+    kind.name = name;
+    return kind;
+}
+
+ValueKind KindOfTypeDecl(Resolver& r, Target decl, int hops);
+
+ValueKind KindOfType(Resolver& r, TypeRef t, int hops) {
+    if (t.model == kNone) {
+        return {};
+    }
+    if (t.type == kNone) {
+        return {Basic::Untyped};
+    }
+    const SourceModel& m = ModelOf(r, t.model);
+    const TypeExpr& type = m.types[t.type];
+    switch (type.form) {
+        case TypeForm::String:
+            return {Basic::String};
+        case TypeForm::Pointer:
+            return {Basic::Pointer};
+        case TypeForm::Subrange:
+            return {Basic::Integer};
+        case TypeForm::Named: {
+            if (type.ref == kNone || hops > kHops) {
+                return {};
+            }
+            const Target decl = ResolveReference(r, t.model, type.ref);
+            if (!decl.found()) {
+                return KindOfUnknownName(m.references[type.ref].name);
+            }
+            return KindOfTypeDecl(r, decl, hops + 1);
+        }
+        default:
+            return {};
+    }
+}
+
+ValueKind KindOfTypeDecl(Resolver& r, Target decl, int hops) {
+    const Declaration& d = DeclOf(r, decl);
+    if (d.kind != DeclKind::Type || d.type == kNone) {
+        return {};
+    }
+    const TypeExpr& type = ModelOf(r, decl.model).types[d.type];
+    if (type.form == TypeForm::Named || type.form == TypeForm::Subrange ||
+        type.form == TypeForm::String || type.form == TypeForm::Pointer) {
+        return KindOfType(r, {decl.model, d.type}, hops);  // an alias keeps its kind
+    }
+    ValueKind kind{Basic::Named};
+    kind.type = decl;
+    kind.form = type.form;
+    return kind;
+}
+
+ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index) {
+    const Reference& ref = ModelOf(r, model).references[index];
+    const Target t = ResolveReference(r, model, index);
+    if (!t.found()) {
+        if (!IsCalled(ref)) {
+            return {};
+        }
+        const Basic result = BasicNamed(kBuiltinResults, ref.name);
+        return result != Basic::Unknown ? ValueKind{result} : KindOfUnknownName(ref.name);
+    }
+    const Declaration& decl = DeclOf(r, t);
+    if (decl.kind == DeclKind::Type) {
+        return KindOfTypeDecl(r, t, 0);  // a cast, or a type as an argument
+    }
+    if (decl.kind == DeclKind::EnumValue) {
+        return decl.owner == kNone ? ValueKind{} : KindOfTypeDecl(r, {t.model, decl.owner}, 0);
+    }
+    const unsigned first = IsRoutine(decl) && IsCalled(ref) ? 1 : 0;
+    const TypeRef type = ApplyPostfix(r, ValueTypeOf(r, t), ref.postfix, first);
+    if (type.found() && type.type != kNone) {
+        return KindOfType(r, type, 0);
+    }
+    return {};
+}
+
+bool Descends(Resolver& r, Target have, Target want) {
+    Body body = BodyOf(r, {have.model, DeclOf(r, have).type});
+    const Declaration& wanted = DeclOf(r, want);
+    const TypeRef wantType = Unalias(r, {want.model, wanted.type});
+    for (int hop = 0; body.found() && hop < kHops; ++hop) {
+        if (body.model == wantType.model && body.type == wantType.type) {
+            return true;
+        }
+        body = AncestorOf(r, body);
+    }
+    return false;
+}
+
+bool HasMembers(TypeForm form) {
+    return form == TypeForm::Class || form == TypeForm::Record || form == TypeForm::Object ||
+           form == TypeForm::Interface || form == TypeForm::Enum;
+}
+
+int FitOfNamed(Resolver& r, const ValueKind& have, const ValueKind& want) {
+    if (have.type.found() && want.type.found()) {
+        if (have.type == want.type) {
+            return kExact;
+        }
+        return Descends(r, have.type, want.type) ? kConverted : -1;
+    }
+    if (!have.type.found() && !want.type.found()) {
+        return EqualsIgnoringAsciiCase(have.name, want.name) ? kExact : kFitUnknown;
+    }
+    // A type the sources do not declare cannot descend from one they do.
+    return have.type.found() ? kFitUnknown : -1;
+}
+
+}  // namespace
+
+ValueKind TypeKindOf(Resolver& r, std::uint32_t model, std::uint32_t type) {
+    return KindOfType(r, {model, type}, 0);
+}
+
+ValueKind ArgumentKindOf(Resolver& r, std::uint32_t model, const pascal::Argument& argument) {
+    switch (argument.kind) {
+        case ArgumentKind::String:
+            return {Basic::String};
+        case ArgumentKind::Char:
+            return {Basic::Char};
+        case ArgumentKind::Integer:
+            return {Basic::Integer};
+        case ArgumentKind::Real:
+            return {Basic::Real};
+        case ArgumentKind::Nil:
+        case ArgumentKind::AddressOf:
+            return {Basic::Pointer};
+        case ArgumentKind::Reference:
+            return argument.reference == kNone ? ValueKind{}
+                                               : KindOfReference(r, model, argument.reference);
+        default:
+            return {};
+    }
+}
+
+int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want) {
+    if (want.basic == Basic::Untyped) {
+        return kConverted;
+    }
+    if (have.basic == Basic::Unknown || want.basic == Basic::Unknown) {
+        return kFitUnknown;
+    }
+    if (have.basic == Basic::Named && want.basic == Basic::Named) {
+        return FitOfNamed(r, have, want);
+    }
+    if (have.basic == Basic::Named || want.basic == Basic::Named) {
+        // A record, class or enum of the sources is no number or string, and the other
+        // way round; a type they do not declare may be anything.
+        const ValueKind& named = have.basic == Basic::Named ? have : want;
+        const ValueKind& other = have.basic == Basic::Named ? want : have;
+        if (named.type.found() && HasMembers(named.form) && other.basic != Basic::Pointer) {
+            return -1;
+        }
+        return kFitUnknown;
+    }
+    if (have.basic == want.basic) {
+        return kExact;
+    }
+    if ((have.basic == Basic::Integer && want.basic == Basic::Real) ||
+        (have.basic == Basic::Char && want.basic == Basic::String)) {
+        return kConverted;
+    }
+    return -1;
+}
+
+bool SameTypeText(const SourceModel& model, std::uint32_t a, std::uint32_t b) {
+    if (a == kNone || b == kNone) {
+        return a == b;
+    }
+    const TypeExpr& ta = model.types[a];
+    const TypeExpr& tb = model.types[b];
+    if (ta.form != tb.form) {
+        return false;
+    }
+    if (ta.ref != kNone && tb.ref != kNone) {
+        return EqualsIgnoringAsciiCase(model.references[ta.ref].name,
+                                       model.references[tb.ref].name);
+    }
+    return ta.ref == tb.ref;
+}
+
+}  // namespace codeglow::resolve

@@ -1,0 +1,50 @@
+#pragma once
+
+// What kind of value an argument is and a parameter takes, as far as the sources tell,
+// to choose among overloaded routines as the compiler does: an exact fit over one the
+// value converts to, and no choice where a kind is not known and it would matter.
+
+#include <cstdint>
+#include <string_view>
+
+#include "pascal/source_model.h"
+#include "resolve/name_resolver.h"
+
+namespace codeglow::resolve {
+
+enum class Basic : std::uint8_t {
+    Unknown,
+    Untyped,  ///< an untyped parameter ("var X"): takes anything
+    Integer,
+    Real,
+    String,
+    Char,
+    Boolean,
+    Pointer,  ///< also nil and @x
+    Named,    ///< a type of the sources (type), or one they do not declare (name)
+};
+
+struct ValueKind {
+    Basic basic = Basic::Unknown;
+    Target type{};            ///< Named: the type's declaration, when the set has it
+    std::string_view name{};  ///< Named without a declaration: the name as written
+    pascal::TypeForm form = pascal::TypeForm::Unknown;  ///< Named: what the type is
+};
+
+/// FitOfKinds: the argument fits, but a kind was not known.
+inline constexpr int kFitUnknown = 1;
+
+/// The kind of a value of the written type (a TypeExpr of model); Untyped for kNone.
+ValueKind TypeKindOf(Resolver& r, std::uint32_t model, std::uint32_t type);
+
+/// The kind of value an argument of a call in model is.
+ValueKind ArgumentKindOf(Resolver& r, std::uint32_t model, const pascal::Argument& argument);
+
+/// How well a value of kind have fits a parameter of kind want: 3 exactly, 2 by a
+/// conversion, kFitUnknown when that is not known, -1 not at all.
+int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want);
+
+/// Whether two written types read the same (a heading repeated in the implementation).
+bool SameTypeText(const pascal::SourceModel& model, std::uint32_t a, std::uint32_t b);
+
+}  // namespace codeglow::resolve
