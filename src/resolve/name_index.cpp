@@ -63,7 +63,9 @@ void FindNames(const NameIndex& index, const SourceModel& model, std::uint32_t s
     found.clear();
     const NameEntry key{scope, FoldedNameHash(name), 0};
     auto it = std::lower_bound(index.entries.begin(), index.entries.end(), key, Before);
-    for (; it != index.entries.end() && it->scope == scope && it->hash == key.hash; ++it) {
+    for (; it != index.entries.end() && it->scope == scope && it->hash == key.hash &&
+           found.size() < kMaxNamesFound;
+         ++it) {
         if (EqualsIgnoringAsciiCase(NameOf(model, it->index), name)) {
             found.push_back(it->index);
         }

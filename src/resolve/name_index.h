@@ -4,6 +4,7 @@
 // one sorted table per model, so a lookup is a binary search and not a walk of the
 // scope's declarations.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,12 @@ std::uint32_t FoldedNameHash(std::string_view name);
 /// unit names of uses clauses (as names of the section holding the clause).
 NameIndex MakeNameIndex(const pascal::SourceModel& model);
 
-/// The entries of scope whose name is name (any case), in source order.
+/// More declarations of one name in one scope than this are a source gone wrong (an
+/// include of itself), not overloads: FindNames gives no more.
+inline constexpr std::size_t kMaxNamesFound = 128;
+
+/// The entries of scope whose name is name (any case), in source order, at most
+/// kMaxNamesFound of them.
 void FindNames(const NameIndex& index, const pascal::SourceModel& model, std::uint32_t scope,
                std::string_view name, std::vector<std::uint32_t>& found);
 

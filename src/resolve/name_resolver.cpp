@@ -1,6 +1,7 @@
 #include "resolve/name_resolver.h"
 
 #include <algorithm>
+#include <span>
 
 #include "codeglow/ascii_case.h"
 #include "resolve/type_walk.h"
@@ -26,6 +27,8 @@ constexpr std::uint8_t kBusy = 1;
 constexpr std::uint8_t kDone = 2;
 /// How deep one question may lead to others (a type's type's ...), past any real code.
 constexpr int kMaxDepth = 64;
+/// More declarations of one name than this are a source gone wrong, not overloads.
+constexpr std::size_t kMaxCandidates = 64;
 /// How many aliases and ancestors a walk follows before it gives up on a cycle.
 constexpr int kMaxHops = 32;
 
@@ -49,6 +52,7 @@ bool IsDelphi(pascal::CompilerMode mode) {
 struct Candidates {
     std::vector<Target> found{};
     bool settled = false;
+    bool tooMany = false;
 };
 
 /// What the place of the use lets a name be.
@@ -130,15 +134,24 @@ Target FirstHeading(const Resolver& r, Target t) {
     if (decl.kind != DeclKind::Routine || (decl.flags & pascal::kForward) != 0) {
         return t;
     }
-    for (std::uint32_t d = 0; d < t.declaration; ++d) {
+    std::vector<std::uint32_t> found;
+    FindNames(r.names[t.model], m, decl.scope, decl.name, found);
+    for (const std::uint32_t d : found) {
         const Declaration& other = m.declarations[d];
-        if (other.kind != DeclKind::Routine) {
-            continue;
+        if (d < t.declaration && other.kind == DeclKind::Routine &&
+            (other.flags & pascal::kForward) != 0 && SameHeading(r, t.model, other, decl)) {
+            return {t.model, d};
         }
-        const bool forward = other.scope == decl.scope && (other.flags & pascal::kForward) != 0;
-        const bool inInterface = m.scopes[decl.scope].kind == ScopeKind::UnitImplementation &&
-                                 m.scopes[other.scope].kind == ScopeKind::UnitInterface;
-        if ((forward || inInterface) && SameHeading(r, t.model, other, decl)) {
+    }
+    const Scope& scope = m.scopes[decl.scope];
+    if (scope.kind != ScopeKind::UnitImplementation || scope.parent == kNone ||
+        m.scopes[scope.parent].kind != ScopeKind::UnitInterface) {
+        return t;
+    }
+    FindNames(r.names[t.model], m, scope.parent, decl.name, found);
+    for (const std::uint32_t d : found) {
+        if ((d & kUsesBit) == 0 && m.declarations[d].kind == DeclKind::Routine &&
+            SameHeading(r, t.model, m.declarations[d], decl)) {
             return {t.model, d};
         }
     }
@@ -146,6 +159,11 @@ Target FirstHeading(const Resolver& r, Target t) {
 }
 
 void Add(Resolver& r, Candidates& c, Target t) {
+    if (c.found.size() >= kMaxCandidates) {
+        c.settled = true;  // more than any real overload set: too many to choose from
+        c.tooMany = true;
+        return;
+    }
     t = FirstHeading(r, t);
     if (std::find(c.found.begin(), c.found.end(), t) == c.found.end()) {
         c.found.push_back(t);
@@ -209,7 +227,12 @@ Body HelpedBodyOf(Resolver& r, Body body) {
         return {};
     }
     const Body helped = BodyOf(r, {body.model, scope.helperFor});
-    return helped.model == body.model && helped.scope == body.scope ? Body{} : helped;
+    if (!helped.found() || helped.scope == kNone) {
+        return helped;
+    }
+    // A helper helps no helper: a cycle of them ends here.
+    const bool helper = ModelOf(r, helped.model).scopes[helped.scope].kind == ScopeKind::HelperBody;
+    return helper ? Body{} : helped;
 }
 
 /// The members of body named name, then, until a member settles it, its ancestors'.
@@ -339,7 +362,7 @@ std::uint32_t GenericArity(Resolver& r, Target t) {
 }
 
 Target Choose(Resolver& r, std::uint32_t model, const Reference& ref, const Candidates& c) {
-    if (c.found.empty()) {
+    if (c.found.empty() || c.tooMany) {
         return {};
     }
     std::vector<Target> routines;
@@ -379,19 +402,25 @@ Wanted WantedFor(const Resolver& r, std::uint32_t model, const Reference& ref) {
     return wanted;
 }
 
+/// The units a section's uses clauses name, the last named first.
+std::span<const UsedUnit> UnitsUsedIn(const Resolver& r, std::uint32_t model,
+                                      std::uint32_t section) {
+    const std::vector<UsedUnit>& all = r.usedUnits[model];
+    const auto range = std::equal_range(
+        all.begin(), all.end(), UsedUnit{section, 0},
+        [](const UsedUnit& a, const UsedUnit& b) { return a.section < b.section; });
+    return {range.first, range.second};
+}
+
 /// The units a section's uses clauses name, last first: their interfaces' names.
 void UsedUnitsOf(Resolver& r, std::uint32_t model, std::uint32_t section, std::string_view name,
                  const Wanted& wanted, Candidates& c) {
-    const SourceModel& m = ModelOf(r, model);
-    for (std::size_t u = m.uses.size(); u-- > 0 && !c.settled;) {
-        const pascal::UsesEntry& uses = m.uses[u];
-        if (uses.scope != section || uses.reference == kNone ||
-            uses.kind != pascal::UsesKind::Uses) {
-            continue;
+    for (const UsedUnit& used : UnitsUsedIn(r, model, section)) {
+        if (c.settled) {
+            return;
         }
-        const Target unit = UnitModule(r, model, m.references[uses.reference].name);
-        if (unit.found() && unit.model != model) {
-            NamesOf(r, unit.model, 0, name, wanted, false, c);
+        if (used.model != model) {
+            NamesOf(r, used.model, 0, name, wanted, false, c);
             Settle(r, c);
         }
     }
@@ -458,14 +487,9 @@ Body HelperFor(Resolver& r, std::uint32_t model, std::uint32_t scope, const Help
             }
             continue;
         }
-        for (std::size_t u = m.uses.size(); u-- > 0;) {
-            const pascal::UsesEntry& uses = m.uses[u];
-            if (uses.scope != s || uses.reference == kNone) {
-                continue;
-            }
-            const Target unit = UnitModule(r, model, m.references[uses.reference].name);
-            if (unit.found() && unit.model != model) {
-                helper = HelperIn(r, unit.model, 0, want);
+        for (const UsedUnit& used : UnitsUsedIn(r, model, s)) {
+            if (used.model != model) {
+                helper = HelperIn(r, used.model, 0, want);
                 if (helper.found()) {
                     return helper;
                 }
@@ -680,6 +704,24 @@ Resolver MakeResolver(const ModelSet& set) {
                 r.helpers[i].push_back(d);
             }
         }
+    }
+    r.usedUnits.resize(set.models.size());
+    for (std::size_t i = 0; i < set.models.size() && set.findUnit != nullptr; ++i) {
+        const SourceModel& m = *set.models[i];
+        for (std::size_t u = m.uses.size(); u-- > 0;) {
+            const pascal::UsesEntry& uses = m.uses[u];
+            if (uses.kind != pascal::UsesKind::Uses || uses.reference == kNone) {
+                continue;
+            }
+            const std::uint32_t unit = set.findUnit(set.context, static_cast<std::uint32_t>(i),
+                                                    m.references[uses.reference].name);
+            if (unit < set.models.size() && set.models[unit]->module != kNone) {
+                r.usedUnits[i].push_back({uses.scope, unit});
+            }
+        }
+        std::stable_sort(
+            r.usedUnits[i].begin(), r.usedUnits[i].end(),
+            [](const UsedUnit& a, const UsedUnit& b) { return a.section < b.section; });
     }
     r.implicitUnits = {kNone, kNone};
     if (set.findUnit != nullptr) {

@@ -38,6 +38,12 @@ struct ModelSet {
     void* context = nullptr;
 };
 
+/// A unit a section's uses clause names: the section's scope and the unit's model.
+struct UsedUnit {
+    std::uint32_t section = kNone;
+    std::uint32_t model = kNone;
+};
+
 /// What the resolver has learned so far: each model's name index and each reference's
 /// answer once asked, since types and bases are asked for again and again.
 struct Resolver {
@@ -47,6 +53,7 @@ struct Resolver {
     std::vector<std::vector<std::uint8_t>> states{};    ///< per reference: new, busy, done
     std::vector<std::uint32_t> implicitUnits{};         ///< system, objpas: models or kNone
     std::vector<std::vector<std::uint32_t>> helpers{};  ///< per model: its helper types
+    std::vector<std::vector<UsedUnit>> usedUnits{};     ///< per model: by section, last first
     int depth = 0;
 };
 

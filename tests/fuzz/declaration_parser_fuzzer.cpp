@@ -1,16 +1,19 @@
 // libFuzzer target: parses its input as a Pascal source, in a mode its first byte chooses,
 // every include directive reading a piece of the input again (so includes nest, and cycle
-// up to the depth limit), and aborts when the model does not hold together, or when the
-// lexer and the highlighter's scan disagree on the input.
+// up to the depth limit), and aborts when the model does not hold together, when the
+// lexer and the highlighter's scan disagree on the input, or when the name resolver, with
+// every unit name meaning the input itself, answers a name with a declaration of another.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "codeglow/ascii_case.h"
 #include "pascal/declaration_parser.h"
 #include "pascal/model_check.h"
 #include "pascal/scan_agreement.h"
+#include "resolve/name_resolver.h"
 
 namespace {
 
@@ -33,6 +36,28 @@ void Fail(std::string_view what, const std::string& problem, std::string_view in
     std::abort();
 }
 
+std::uint32_t EveryUnitIsTheInput(void*, std::uint32_t, std::string_view) {
+    return 0;
+}
+
+void ResolveEveryName(const SourceModel& model, std::string_view input) {
+    codeglow::resolve::ModelSet set;
+    set.models = {&model};
+    set.findUnit = EveryUnitIsTheInput;
+    codeglow::resolve::Resolver resolver = codeglow::resolve::MakeResolver(set);
+    for (std::uint32_t r = 0; r < model.references.size(); ++r) {
+        const codeglow::resolve::Target t = codeglow::resolve::ResolveReference(resolver, 0, r);
+        if (!t.found()) {
+            continue;
+        }
+        const Declaration& decl = model.declarations[t.declaration];
+        const std::string_view name = model.references[r].name;
+        if (decl.kind != DeclKind::Module && !codeglow::EqualsIgnoringAsciiCase(decl.name, name)) {
+            Fail("resolver", std::string(name) + " answered with " + std::string(decl.name), input);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,5 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!disagreement.empty()) {
         Fail("lexer and highlighter disagree", disagreement, input);
     }
+    ResolveEveryName(model, input);
     return 0;
 }
