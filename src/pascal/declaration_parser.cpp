@@ -516,6 +516,19 @@ void SkipHints(Parser& ps) {
     }
 }
 
+namespace {
+
+// The value of a constant or variable: the field names of its record constants are
+// those of the declaration's type.
+void ParseInitializer(Parser& ps, std::uint32_t declaring) {
+    const std::uint32_t outer = ps.initialized;
+    ps.initialized = declaring;
+    ParseExpression(ps, kInitializer);
+    ps.initialized = outer;
+}
+
+}  // namespace
+
 void ParseVariables(Parser& ps, DeclKind kind, Visibility visibility, std::uint32_t flags) {
     const std::size_t mark = ps.listStack.size();
     while (IsName(ps)) {
@@ -524,10 +537,11 @@ void ParseVariables(Parser& ps, DeclKind kind, Visibility visibility, std::uint3
             break;
         }
     }
+    const std::uint32_t declaring = ps.lastDeclaring;
     ParseTypeOfNames(ps, mark);
     SkipHints(ps);
     if (Accept(ps, Word::Absolute) || Accept(ps, Symbol::Equal) || Accept(ps, Symbol::Assign)) {
-        ParseExpression(ps, kInitializer);
+        ParseInitializer(ps, declaring);
         if (Accept(ps, Symbol::Colon)) {  // absolute segment:offset
             ParseExpression(ps);
         }
@@ -543,13 +557,14 @@ namespace {
 
 void ParseConstDeclaration(Parser& ps, DeclKind kind, Visibility visibility) {
     const std::uint32_t decl = Declare(ps, kind, ps.scope, visibility);
+    const std::uint32_t declaring = ps.lastDeclaring;
     if (Accept(ps, Symbol::Colon)) {
         const std::uint32_t type = ParseType(ps, decl);
         ps.model.declarations[decl].type = type;
         ps.model.declarations[decl].flags |= kTypedConst;
     }
     if (Accept(ps, Symbol::Equal)) {
-        ParseExpression(ps, kInitializer);
+        ParseInitializer(ps, declaring);
     }
     SkipHints(ps);
     if (!InTypeBody(ps)) {

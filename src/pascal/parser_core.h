@@ -35,6 +35,9 @@ struct Parser {
     bool inInterface = false;             ///< in a unit's interface part
     bool finished = false;                ///< the final "end." was read
     std::uint32_t lastDeclaring = kNone;  ///< the reference Declare added last
+    /// Whose fields the names of a record constant are: the declaring reference of the
+    /// constant or variable being initialized, or the field whose value is being read.
+    std::uint32_t initialized = kNone;
     std::vector<Argument> argumentStack{};
     std::vector<std::uint32_t> listStack{};
 };

@@ -232,7 +232,9 @@ enum class RefContext : std::uint8_t {
     UnitName,        ///< a uses, requires or contains clause
     Label,           ///< goto, a statement label
     PropertyAccess,  ///< read, write, stored, implements of a property
-    RecordField,     ///< a field name in a record constant "(X: 1; Y: 2)"
+    /// A field name in a record constant "(X: 1; Y: 2)"; its base is the declaring name
+    /// of the constant or variable it initializes, or the field whose value holds it.
+    RecordField,
 };
 
 /// Reference::flags.
@@ -265,6 +267,7 @@ struct Reference {
     std::uint32_t scope = kNone;
     /// AfterDot: the reference before the dot, whose postfix applies first; kNone when
     /// what stands before the dot is not a name (a literal, a parenthesized expression).
+    /// A RecordField: whose field it is (see RefContext::RecordField).
     std::uint32_t base = kNone;
     std::uint32_t declaration = kNone;  ///< Declaring: the declaration
     /// The arguments of the first call in postfix: arguments[firstArgument, + count].

@@ -262,9 +262,13 @@ void ParseRecordConstant(Parser& ps) {
         if (IsFieldsMacro(ps)) {
             Next(ps);
         } else if (IsName(ps) && IsSym(ps, Symbol::Colon, 1)) {
-            Refer(ps, Reach::Plain, kNone, RefContext::RecordField);
+            const std::uint32_t field =
+                Refer(ps, Reach::Plain, ps.initialized, RefContext::RecordField);
             Next(ps);
+            const std::uint32_t outer = ps.initialized;
+            ps.initialized = field;
             ParseExpression(ps, kInitializer);
+            ps.initialized = outer;
         } else {
             break;
         }

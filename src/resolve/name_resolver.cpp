@@ -620,6 +620,35 @@ Target LookupInherited(Resolver& r, std::uint32_t model, const Reference& ref) {
     return Choose(r, model, ref, c);
 }
 
+/// A field of a record constant: a field of the record type of what it initializes,
+/// through the arrays of records around it.
+Target LookupRecordField(Resolver& r, std::uint32_t model, const Reference& ref) {
+    if (ref.base == kNone) {
+        return {};
+    }
+    const Reference& owner = ModelOf(r, model).references[ref.base];
+    const Target decl = owner.reach == Reach::Declaring ? Target{model, owner.declaration}
+                                                        : ResolveReference(r, model, ref.base);
+    if (!decl.found() || decl.declaration == kNone) {
+        return {};
+    }
+    TypeRef type{decl.model, DeclOf(r, decl).type};
+    for (int level = 0; level < 16; ++level) {
+        type = Unalias(r, type);
+        if (!type.found() || ModelOf(r, type.model).types[type.type].form != TypeForm::Array) {
+            break;
+        }
+        type = {type.model, ModelOf(r, type.model).types[type.type].element};
+    }
+    const Body body = BodyOf(r, type);
+    if (!body.found() || body.scope == kNone) {
+        return {};
+    }
+    Candidates c;
+    MembersOf(r, body, ref.name, WantedFor(r, model, ref), c);
+    return Choose(r, model, ref, c);
+}
+
 Target Compute(Resolver& r, std::uint32_t model, std::uint32_t index) {
     const Reference& ref = ModelOf(r, model).references[index];
     if ((ref.flags & pascal::kInactiveCode) != 0 || ref.scope == kNone) {
@@ -630,6 +659,9 @@ Target Compute(Resolver& r, std::uint32_t model, std::uint32_t index) {
     }
     if (ref.context == RefContext::UnitName) {
         return UnitModule(r, model, ref.name);
+    }
+    if (ref.context == RefContext::RecordField) {
+        return LookupRecordField(r, model, ref);
     }
     switch (ref.reach) {
         case Reach::Plain:

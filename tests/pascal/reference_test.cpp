@@ -88,12 +88,20 @@ program P;
 const
   Origin: TPoint = (X: 1; Y: Ord('a'));
   Pair: array[0..1] of TPoint = ((X: 0; Y: 0), (X: 1; Y: Z));
+var
+  Line: TLine = (A: (X: 1; Y: 2); B: (X: 3));
 begin end.)",
-        {"TPoint Plain Type @Program", "X Plain RecordField @Program",
-         "Y Plain RecordField @Program", "Ord Plain Code @Program (1)",
-         "TPoint Plain Type @Program", "X Plain RecordField @Program",
-         "Y Plain RecordField @Program", "X Plain RecordField @Program",
-         "Y Plain RecordField @Program", "Z Plain Code @Program"}}), CaseName());
+        // A field's base is what it initializes: the constant or variable, or the field
+        // whose value holds it.
+        {"TPoint Plain Type @Program", "X Plain RecordField @Program .Origin",
+         "Y Plain RecordField @Program .Origin", "Ord Plain Code @Program (1)",
+         "TPoint Plain Type @Program", "X Plain RecordField @Program .Pair",
+         "Y Plain RecordField @Program .Pair", "X Plain RecordField @Program .Pair",
+         "Y Plain RecordField @Program .Pair", "Z Plain Code @Program",
+         "TLine Plain Type @Program", "A Plain RecordField @Program .Line",
+         "X Plain RecordField @Program .A", "Y Plain RecordField @Program .A",
+         "B Plain RecordField @Program .Line", "X Plain RecordField @Program .B"}}),
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Statements, ParserReferences, testing::Values(
     UseCase{"with_except_for_in", CompilerMode::ObjFpc, R"(
