@@ -520,11 +520,27 @@ namespace {
 
 // The value of a constant or variable: the field names of its record constants are
 // those of the declaration's type.
-void ParseInitializer(Parser& ps, std::uint32_t declaring) {
+ExprInfo ParseInitializer(Parser& ps, std::uint32_t declaring) {
     const std::uint32_t outer = ps.initialized;
     ps.initialized = declaring;
-    ParseExpression(ps, kInitializer);
+    const ExprInfo value = ParseExpression(ps, kInitializer);
     ps.initialized = outer;
+    return value;
+}
+
+std::uint32_t LiteralFlag(ArgumentKind kind) {
+    switch (kind) {
+        case ArgumentKind::Integer:
+            return kConstInteger;
+        case ArgumentKind::Real:
+            return kConstReal;
+        case ArgumentKind::String:
+            return kConstString;
+        case ArgumentKind::Char:
+            return kConstChar;
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
@@ -564,7 +580,10 @@ void ParseConstDeclaration(Parser& ps, DeclKind kind, Visibility visibility) {
         ps.model.declarations[decl].flags |= kTypedConst;
     }
     if (Accept(ps, Symbol::Equal)) {
-        ParseInitializer(ps, declaring);
+        const ExprInfo value = ParseInitializer(ps, declaring);
+        if ((ps.model.declarations[decl].flags & kTypedConst) == 0) {
+            ps.model.declarations[decl].flags |= LiteralFlag(value.kind);
+        }
     }
     SkipHints(ps);
     if (!InTypeBody(ps)) {
@@ -718,6 +737,9 @@ void ParseProperty(Parser& ps, Visibility visibility) {
     while ((IsWord(ps, Word::Default) && IsSym(ps, Symbol::Semicolon, 1)) ||
            (IsHintDirective(WordAt(ps)) &&
             (IsSym(ps, Symbol::Semicolon, 1) || Tok(ps, 1).kind == TokenKind::String))) {
+        if (IsWord(ps, Word::Default)) {
+            ps.model.declarations[decl].flags |= kDefaultProperty;
+        }
         Next(ps);
         SkipHints(ps);
         while (Tok(ps).kind == TokenKind::String) {

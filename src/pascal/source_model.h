@@ -126,8 +126,14 @@ enum DeclFlag : std::uint32_t {
     kNotFpc = 1u << 19,         ///< syntax Free Pascal 3.2.2 does not take (inline var)
     kParamsOmitted = 1u << 20,  ///< an implementation heading without its parameter list
     kTypedConst = 1u << 21,
-    kRedeclared = 1u << 22,   ///< "property Foo;" that only changes an inherited one
-    kEscapedName = 1u << 23,  ///< written "&name": its & is the byte before pos
+    kRedeclared = 1u << 22,       ///< "property Foo;" that only changes an inherited one
+    kEscapedName = 1u << 23,      ///< written "&name": its & is the byte before pos
+    kDefaultProperty = 1u << 24,  ///< an array property with "default;": x[i] is x.Prop[i]
+    // An untyped constant whose value is a literal: of which kind.
+    kConstInteger = 1u << 25,
+    kConstReal = 1u << 26,
+    kConstString = 1u << 27,
+    kConstChar = 1u << 28,
 };
 
 enum class Visibility : std::uint8_t {
@@ -147,9 +153,11 @@ struct Declaration {
     DeclKind kind = DeclKind::Var;
     Visibility visibility = Visibility::Default;
     std::uint32_t flags = 0;
-    std::uint32_t scope = kNone;      ///< where it is declared
-    std::uint32_t opens = kNone;      ///< the scope it opens: a type's body, a routine's
-    std::uint32_t type = kNone;       ///< its type as written (TypeExpr), or a result's
+    std::uint32_t scope = kNone;  ///< where it is declared
+    std::uint32_t opens = kNone;  ///< the scope it opens: a type's body, a routine's
+    /// Its type as written (TypeExpr), or a result's; a generic parameter's: the class
+    /// type of its constraint.
+    std::uint32_t type = kNone;
     std::uint32_t signature = kNone;  ///< routines, methods, procedural types, properties
     /// An enum value: its type's declaration (or the variable of an anonymous enum); a
     /// parameter: its routine; a field of a variant part: its record's type.

@@ -546,6 +546,8 @@ std::uint32_t ParseType(Parser& ps, std::uint32_t owner) {
 
 void ParseGenericParams(Parser& ps, std::uint32_t scope) {
     Next(ps);
+    // The parameters since the last ";": a constraint's class type becomes their type.
+    std::size_t group = ps.model.declarations.size();
     while (!AtEnd(ps)) {
         const std::size_t start = ps.at;
         if ((Tok(ps).flags & kTokenMacro) != 0) {
@@ -560,7 +562,14 @@ void ParseGenericParams(Parser& ps, std::uint32_t scope) {
                     IsWord(ps, Word::Constructor) || IsWord(ps, Word::Interface)) {
                     Next(ps);
                 } else if (IsName(ps) || IsWord(ps, Word::Specialize)) {
-                    ParseType(ps, kNone);
+                    const std::uint32_t type = ParseType(ps, kNone);
+                    for (std::size_t d = group; d < ps.model.declarations.size(); ++d) {
+                        Declaration& param = ps.model.declarations[d];
+                        if (param.kind == DeclKind::GenericParam && param.scope == scope &&
+                            param.type == kNone) {
+                            param.type = type;
+                        }
+                    }
                 }
                 if (!Accept(ps, Symbol::Comma) || ps.at == constraint) {
                     break;
@@ -568,7 +577,9 @@ void ParseGenericParams(Parser& ps, std::uint32_t scope) {
             }
         } else if (Accept(ps, Symbol::Greater)) {
             return;
-        } else if (!Accept(ps, Symbol::Comma) && !Accept(ps, Symbol::Semicolon)) {
+        } else if (Accept(ps, Symbol::Semicolon)) {
+            group = ps.model.declarations.size();
+        } else if (!Accept(ps, Symbol::Comma)) {
             return;
         }
         if (ps.at == start) {

@@ -72,13 +72,17 @@ void FindNames(const NameIndex& index, const SourceModel& model, std::uint32_t s
     }
 }
 
-std::uint32_t CountDeclarations(const NameIndex& index, std::uint32_t scope) {
+std::span<const NameEntry> EntriesOf(const NameIndex& index, std::uint32_t scope) {
     const auto range =
         std::equal_range(index.entries.begin(), index.entries.end(), NameEntry{scope, 0, 0},
                          [](const NameEntry& a, const NameEntry& b) { return a.scope < b.scope; });
+    return {range.first, range.second};
+}
+
+std::uint32_t CountDeclarations(const NameIndex& index, std::uint32_t scope) {
     std::uint32_t count = 0;
-    for (auto it = range.first; it != range.second; ++it) {
-        count += (it->index & kUsesBit) == 0 ? 1u : 0u;
+    for (const NameEntry& entry : EntriesOf(index, scope)) {
+        count += (entry.index & kUsesBit) == 0 ? 1u : 0u;
     }
     return count;
 }

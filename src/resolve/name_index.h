@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,9 @@ inline constexpr std::size_t kMaxNamesFound = 128;
 /// kMaxNamesFound of them.
 void FindNames(const NameIndex& index, const pascal::SourceModel& model, std::uint32_t scope,
                std::string_view name, std::vector<std::uint32_t>& found);
+
+/// The entries of scope, by name hash.
+std::span<const NameEntry> EntriesOf(const NameIndex& index, std::uint32_t scope);
 
 /// How many declarations scope holds.
 std::uint32_t CountDeclarations(const NameIndex& index, std::uint32_t scope);

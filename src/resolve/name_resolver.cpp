@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "codeglow/ascii_case.h"
 #include "resolve/type_walk.h"
@@ -586,11 +587,41 @@ Target LookupPlain(Resolver& r, std::uint32_t model, const Reference& ref) {
     return Choose(r, model, ref, c);
 }
 
+/// "unit_space.tools" in code: the names before a dot that resolve to nothing, and this
+/// one, spell a unit of the source's uses clauses. Its last part stands for the unit.
+Target DottedUnit(Resolver& r, std::uint32_t model, const Reference& ref) {
+    const SourceModel& m = ModelOf(r, model);
+    std::string dotted(ref.name);
+    for (std::uint32_t b = ref.base; b != kNone; b = m.references[b].base) {
+        const Reference& part = m.references[b];
+        if (part.postfix != 0 || (part.reach != Reach::Plain && part.reach != Reach::AfterDot)) {
+            return {};
+        }
+        dotted.insert(0, std::string(part.name) + ".");
+        if (part.reach == Reach::Plain) {
+            break;
+        }
+    }
+    for (const pascal::UsesEntry& uses : m.uses) {
+        if (uses.reference != kNone &&
+            EqualsIgnoringAsciiCase(m.references[uses.reference].name, dotted)) {
+            return UnitModule(r, model, dotted);
+        }
+    }
+    return {};
+}
+
 Target LookupAfterDot(Resolver& r, std::uint32_t model, const Reference& ref) {
     if (ref.base == kNone) {
         return {};
     }
     const Target base = ResolveReference(r, model, ref.base);
+    if (!base.found()) {
+        const Target unit = DottedUnit(r, model, ref);
+        if (unit.found()) {
+            return unit;
+        }
+    }
     const Wanted wanted = WantedFor(r, model, ref);
     Candidates c;
     if (base.found() && DeclOf(r, base).kind == DeclKind::Module) {

@@ -1,5 +1,8 @@
 #include "resolve/type_walk.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "codeglow/ascii_case.h"
 
 namespace codeglow::resolve {
@@ -110,6 +113,24 @@ TypeRef ValueTypeOf(Resolver& r, Target t) {
     }
 }
 
+/// The type of the default array property of a class (or its ancestors'): what an index
+/// of the object itself gives.
+TypeRef DefaultPropertyType(Resolver& r, Body body) {
+    for (int hop = 0; body.found() && body.scope != kNone && hop < kMaxHops; ++hop) {
+        for (const NameEntry& entry : EntriesOf(r.names[body.model], body.scope)) {
+            if ((entry.index & kUsesBit) != 0) {
+                continue;
+            }
+            const Declaration& decl = ModelOf(r, body.model).declarations[entry.index];
+            if (decl.kind == DeclKind::Property && (decl.flags & pascal::kDefaultProperty) != 0) {
+                return {body.model, decl.type};
+            }
+        }
+        body = AncestorOf(r, body);
+    }
+    return {};
+}
+
 /// The type after the postfix operators from the first'th: an index of an array gives its
 /// element, a dereference a pointer's; a call of a procedural value its result.
 TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint16_t postfix, unsigned first) {
@@ -126,6 +147,10 @@ TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint16_t postfix, unsigned fir
         const TypeExpr& type = m.types[t.type];
         if (op == pascal::kIndex && type.form == TypeForm::Array && type.count <= 1) {
             t = {t.model, type.element};
+        } else if (op == pascal::kIndex && type.scope != kNone &&
+                   (type.form == TypeForm::Class || type.form == TypeForm::Record ||
+                    type.form == TypeForm::Object || type.form == TypeForm::Interface)) {
+            t = DefaultPropertyType(r, {t.model, type.scope, t.type});
         } else if (op == pascal::kDeref && type.form == TypeForm::Pointer) {
             t = {t.model, type.element};
         } else if (op == pascal::kCall && type.form == TypeForm::Procedure &&
@@ -165,6 +190,102 @@ Body EnclosingMethodClass(Resolver& r, std::uint32_t model, std::uint32_t scope,
     return {};
 }
 
+namespace {
+
+/// A generic's parameters given by one specialization: the generic's declaration and the
+/// type arguments, TypeExprs of model in lists[first, + count].
+struct Binding {
+    Target generic{};
+    std::uint32_t model = kNone;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+/// The specializations a type goes through, its ancestors' included: TNames =
+/// specialize TNamedList<TNamed>, whose ancestor is specialize TList<T>.
+std::vector<Binding> BindingsOf(Resolver& r, TypeRef t) {
+    std::vector<Binding> bindings;
+    for (int hop = 0; t.found() && hop < kMaxHops; ++hop) {
+        const SourceModel& m = ModelOf(r, t.model);
+        const TypeExpr& type = m.types[t.type];
+        if (type.form == TypeForm::Named || type.form == TypeForm::Specialized) {
+            const Target decl = type.ref == kNone ? Target{} : TypeDeclOf(r, t.model, type.ref);
+            if (!decl.found()) {
+                break;
+            }
+            if (type.form == TypeForm::Specialized) {
+                bindings.push_back({decl, t.model, type.first, type.count});
+            }
+            t = {decl.model, DeclOf(r, decl).type};
+        } else if (type.scope != kNone && m.scopes[type.scope].ancestorCount > 0) {
+            t = {t.model, m.lists[m.scopes[type.scope].firstAncestor]};
+        } else {
+            break;
+        }
+    }
+    return bindings;
+}
+
+/// The generic parameter a type names, or none.
+Target GenericParamOf(Resolver& r, TypeRef t) {
+    if (!t.found()) {
+        return {};
+    }
+    const TypeExpr& type = ModelOf(r, t.model).types[t.type];
+    if (type.form != TypeForm::Named || type.ref == kNone) {
+        return {};
+    }
+    const Target decl = ResolveReference(r, t.model, type.ref);
+    return decl.found() && DeclOf(r, decl).kind == DeclKind::GenericParam ? decl : Target{};
+}
+
+/// Which of its generic's parameters param is, 0 first.
+std::uint32_t ParamPosition(const Resolver& r, Target param) {
+    const SourceModel& m = ModelOf(r, param.model);
+    const std::uint32_t scope = m.declarations[param.declaration].scope;
+    std::uint32_t position = 0;
+    for (const NameEntry& entry : EntriesOf(r.names[param.model], scope)) {
+        position += (entry.index & kUsesBit) == 0 && entry.index < param.declaration ? 1u : 0u;
+    }
+    return position;
+}
+
+}  // namespace
+
+TypeRef SpecializedType(Resolver& r, std::uint32_t model, const pascal::Reference& ref, TypeRef t) {
+    Target param = GenericParamOf(r, t);
+    if (!param.found()) {
+        return t;
+    }
+    std::vector<Binding> bindings;
+    if (ref.reach == pascal::Reach::AfterDot && ref.base != kNone) {
+        bindings = BindingsOf(r, TypeAfter(r, model, ref.base, nullptr));
+    } else if (ref.reach == pascal::Reach::Plain) {
+        // A member named in a method's body: bound as the method's class binds it.
+        const Body own = EnclosingMethodClass(r, model, ref.scope, nullptr);
+        if (own.found()) {
+            bindings = BindingsOf(r, {own.model, own.type});
+        }
+    }
+    for (int hop = 0; param.found() && hop < kMaxHops; ++hop) {
+        const SourceModel& m = ModelOf(r, param.model);
+        const Scope& params = m.scopes[m.declarations[param.declaration].scope];
+        const Target generic{param.model, params.owner};
+        const std::uint32_t position = ParamPosition(r, param);
+        const auto bound = std::find_if(bindings.begin(), bindings.end(), [&](const Binding& b) {
+            return b.generic == generic && position < b.count;
+        });
+        if (bound == bindings.end()) {
+            // Unbound, as in the generic's own body: what its constraint lets it be.
+            const std::uint32_t constraint = m.declarations[param.declaration].type;
+            return constraint == kNone ? TypeRef{} : TypeRef{param.model, constraint};
+        }
+        t = {bound->model, ModelOf(r, bound->model).lists[bound->first + position]};
+        param = GenericParamOf(r, t);  // an argument that is another generic's parameter
+    }
+    return param.found() ? TypeRef{} : t;
+}
+
 TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* self) {
     const Reference& base = ModelOf(r, model).references[ref];
     const Target t = ResolveReference(r, model, ref);
@@ -182,7 +303,7 @@ TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* sel
         type = {t.model, decl.type};
         first = IsCalled(base) ? 1 : 0;  // a cast
     } else {
-        type = ValueTypeOf(r, t);
+        type = SpecializedType(r, model, base, ValueTypeOf(r, t));
         // A function's call gives its result; an index of an array property its element.
         const bool indexed = decl.kind == DeclKind::Property && decl.signature != kNone &&
                              pascal::PostfixAt(base.postfix, 0) == pascal::kIndex;

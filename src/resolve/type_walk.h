@@ -68,6 +68,12 @@ TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint16_t postfix, unsigned fir
 /// undeclared Self gives no type but, when self is not null, its method's class there.
 TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* self);
 
+/// The type t of what ref names as the specialization it is reached through gives it:
+/// when t is a generic's parameter, the type argument that the type before the dot (or,
+/// in a method's body, the method's class) binds it to, else its constraint; none when
+/// neither is known; t itself for any other type.
+TypeRef SpecializedType(Resolver& r, std::uint32_t model, const pascal::Reference& ref, TypeRef t);
+
 /// The body whose members a dot after a value of type reaches, through a pointer too.
 Body BodyWithMembers(Resolver& r, TypeRef type);
 

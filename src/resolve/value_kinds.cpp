@@ -161,6 +161,13 @@ ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index)
     if (decl.kind == DeclKind::Type) {
         return KindOfTypeDecl(r, t, 0);  // a cast, or a type as an argument
     }
+    if (decl.kind == DeclKind::Const && decl.type == kNone) {
+        return {decl.flags & pascal::kConstInteger  ? Basic::Integer
+                : decl.flags & pascal::kConstReal   ? Basic::Real
+                : decl.flags & pascal::kConstString ? Basic::String
+                : decl.flags & pascal::kConstChar   ? Basic::Char
+                                                    : Basic::Unknown};
+    }
     if (decl.kind == DeclKind::EnumValue) {
         return decl.owner == kNone ? ValueKind{} : KindOfTypeDecl(r, {t.model, decl.owner}, 0);
     }

@@ -89,7 +89,10 @@ def check(expected, links, known_misses):
             problems.append(f'{where(entry)}: linked to {got["declaration"]}; fpc: to nothing '
                             "of the fixtures")
     for use, got in links.items():
-        if got["kind"] != "result" and got["name"].lower() != got["declared"].lower():
+        name, declared = got["name"].lower(), got["declared"].lower()
+        # A dotted unit's name in code: its last part stands for the unit.
+        dotted_unit = got["kind"] == "module" and declared.endswith("." + name)
+        if got["kind"] != "result" and name != declared and not dotted_unit:
             problems.append(f"{use[0]}:{use[1]}:{use[2]} {got['name']}: linked to "
                             f"{got['declared']} at {got['declaration']}")
     return problems, proved, linked
