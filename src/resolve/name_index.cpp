@@ -20,9 +20,10 @@ std::uint32_t FoldedNameHash(std::string_view name) {
 
 namespace {
 
-bool Before(const NameEntry& a, const NameEntry& b) {
+// A function object rather than a function, so the searches inline it.
+constexpr auto Before = [](const NameEntry& a, const NameEntry& b) {
     return std::tie(a.scope, a.hash, a.index) < std::tie(b.scope, b.hash, b.index);
-}
+};
 
 std::string_view NameOf(const SourceModel& model, std::uint32_t index) {
     if ((index & kUsesBit) != 0) {
@@ -51,6 +52,13 @@ NameIndex MakeNameIndex(const SourceModel& model) {
         }
         const std::string_view name = model.references[uses.reference].name;
         index.entries.push_back({uses.scope, FoldedNameHash(name), u | kUsesBit});
+    }
+    for (std::uint32_t d = 0; d < model.declarations.size(); ++d) {
+        const Declaration& decl = model.declarations[d];
+        if (decl.kind == pascal::DeclKind::Type && decl.type != pascal::kNone &&
+            model.types[decl.type].form == pascal::TypeForm::Helper) {
+            index.helpers.push_back(d);
+        }
     }
     // Declarations first in source order, then the uses entries: a section's own names
     // and the units it names never share a name in code that compiles.

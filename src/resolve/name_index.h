@@ -24,14 +24,16 @@ struct NameEntry {
 inline constexpr std::uint32_t kUsesBit = 0x80000000u;
 
 struct NameIndex {
-    std::vector<NameEntry> entries{};  ///< by scope, hash, then the order of the source
+    std::vector<NameEntry> entries{};      ///< by scope, hash, then the order of the source
+    std::vector<std::uint32_t> helpers{};  ///< the helper types declared, in source order
 };
 
 /// The hash NameIndex keys names by: FNV-1a of the name in lower case.
 std::uint32_t FoldedNameHash(std::string_view name);
 
 /// Every name the model's scopes declare: declarations other than method bodies, and the
-/// unit names of uses clauses (as names of the section holding the clause).
+/// unit names of uses clauses (as names of the section holding the clause); and its
+/// helper types.
 NameIndex MakeNameIndex(const pascal::SourceModel& model);
 
 /// More declarations of one name in one scope than this are a source gone wrong (an

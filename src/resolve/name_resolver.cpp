@@ -136,7 +136,7 @@ Target FirstHeading(const Resolver& r, Target t) {
         return t;
     }
     std::vector<std::uint32_t> found;
-    FindNames(r.names[t.model], m, decl.scope, decl.name, found);
+    FindNames(*r.names[t.model], m, decl.scope, decl.name, found);
     for (const std::uint32_t d : found) {
         const Declaration& other = m.declarations[d];
         if (d < t.declaration && other.kind == DeclKind::Routine &&
@@ -149,7 +149,7 @@ Target FirstHeading(const Resolver& r, Target t) {
         m.scopes[scope.parent].kind != ScopeKind::UnitInterface) {
         return t;
     }
-    FindNames(r.names[t.model], m, scope.parent, decl.name, found);
+    FindNames(*r.names[t.model], m, scope.parent, decl.name, found);
     for (const std::uint32_t d : found) {
         if ((d & kUsesBit) == 0 && m.declarations[d].kind == DeclKind::Routine &&
             SameHeading(r, t.model, m.declarations[d], decl)) {
@@ -194,7 +194,7 @@ void Settle(const Resolver& r, Candidates& c) {
 void NamesOf(Resolver& r, std::uint32_t model, std::uint32_t scope, std::string_view name,
              const Wanted& wanted, bool withUnits, Candidates& c) {
     std::vector<std::uint32_t> found;
-    FindNames(r.names[model], ModelOf(r, model), scope, name, found);
+    FindNames(*r.names[model], ModelOf(r, model), scope, name, found);
     const bool onlyRoutines = !c.found.empty();
     for (const std::uint32_t index : found) {
         if ((index & kUsesBit) != 0) {
@@ -359,7 +359,7 @@ std::uint32_t GenericArity(Resolver& r, Target t) {
         m.scopes[generic].owner != t.declaration) {
         return kNone;
     }
-    return CountDeclarations(r.names[t.model], generic);
+    return CountDeclarations(*r.names[t.model], generic);
 }
 
 Target Choose(Resolver& r, std::uint32_t model, const Reference& ref, const Candidates& c) {
@@ -463,7 +463,7 @@ bool Helps(Resolver& r, std::uint32_t model, std::uint32_t helper, const HelpedT
 
 /// The last helper for want that scope of model declares.
 Body HelperIn(Resolver& r, std::uint32_t model, std::uint32_t scope, const HelpedType& want) {
-    const std::vector<std::uint32_t>& helpers = r.helpers[model];
+    const std::vector<std::uint32_t>& helpers = r.names[model]->helpers;
     for (auto it = helpers.rbegin(); it != helpers.rend(); ++it) {
         const Declaration& decl = ModelOf(r, model).declarations[*it];
         if (decl.scope == scope && Helps(r, model, *it, want)) {
@@ -726,7 +726,7 @@ Target HeadingOf(Resolver& r, Target t) {
         return {};
     }
     std::vector<std::uint32_t> found;
-    FindNames(r.names[body.model], ModelOf(r, body.model), body.scope, decl.name, found);
+    FindNames(*r.names[body.model], ModelOf(r, body.model), body.scope, decl.name, found);
     Target only;
     int methods = 0;
     for (const std::uint32_t index : found) {
@@ -749,24 +749,22 @@ Target HeadingOf(Resolver& r, Target t) {
 Resolver MakeResolver(const ModelSet& set) {
     Resolver r;
     r.set = &set;
-    r.names.reserve(set.models.size());
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < set.models.size(); ++i) {
+        made += i < set.indexes.size() && set.indexes[i] != nullptr ? 0 : 1;
+    }
+    r.madeNames.reserve(made);  // never moved: names points into it
+    r.names.resize(set.models.size());
     r.answers.resize(set.models.size());
     r.states.resize(set.models.size());
     for (std::size_t i = 0; i < set.models.size(); ++i) {
-        r.names.push_back(MakeNameIndex(*set.models[i]));
+        if (i < set.indexes.size() && set.indexes[i] != nullptr) {
+            r.names[i] = set.indexes[i];
+        } else {
+            r.names[i] = &r.madeNames.emplace_back(MakeNameIndex(*set.models[i]));
+        }
         r.answers[i].resize(set.models[i]->references.size());
         r.states[i].assign(set.models[i]->references.size(), kNew);
-    }
-    r.helpers.resize(set.models.size());
-    for (std::size_t i = 0; i < set.models.size(); ++i) {
-        const SourceModel& m = *set.models[i];
-        for (std::uint32_t d = 0; d < m.declarations.size(); ++d) {
-            const Declaration& decl = m.declarations[d];
-            if (decl.kind == DeclKind::Type && decl.type != kNone &&
-                m.types[decl.type].form == TypeForm::Helper) {
-                r.helpers[i].push_back(d);
-            }
-        }
     }
     r.usedUnits.resize(set.models.size());
     for (std::size_t i = 0; i < set.models.size() && set.findUnit != nullptr; ++i) {

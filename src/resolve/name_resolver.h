@@ -34,6 +34,9 @@ using UnitFinder = std::uint32_t (*)(void* context, std::uint32_t fromModel,
 
 struct ModelSet {
     std::vector<const pascal::SourceModel*> models{};
+    /// Each model's name index where the caller keeps one (MakeNameIndex), so that many
+    /// sets sharing a unit make it once; empty, or null for a model, to have it made.
+    std::vector<const NameIndex*> indexes{};
     UnitFinder findUnit = nullptr;
     void* context = nullptr;
 };
@@ -47,13 +50,18 @@ struct UsedUnit {
 /// What the resolver has learned so far: each model's name index and each reference's
 /// answer once asked, since types and bases are asked for again and again.
 struct Resolver {
+    Resolver() = default;
+    Resolver(Resolver&&) = default;
+    Resolver(const Resolver&) = delete;  // names points into madeNames
+    Resolver& operator=(const Resolver&) = delete;
+
     const ModelSet* set = nullptr;
-    std::vector<NameIndex> names{};
+    std::vector<const NameIndex*> names{};  ///< per model
+    std::vector<NameIndex> madeNames{};     ///< those made here
     std::vector<std::vector<Target>> answers{};
-    std::vector<std::vector<std::uint8_t>> states{};    ///< per reference: new, busy, done
-    std::vector<std::uint32_t> implicitUnits{};         ///< system, objpas: models or kNone
-    std::vector<std::vector<std::uint32_t>> helpers{};  ///< per model: its helper types
-    std::vector<std::vector<UsedUnit>> usedUnits{};     ///< per model: by section, last first
+    std::vector<std::vector<std::uint8_t>> states{};  ///< per reference: new, busy, done
+    std::vector<std::uint32_t> implicitUnits{};       ///< system, objpas: models or kNone
+    std::vector<std::vector<UsedUnit>> usedUnits{};   ///< per model: by section, last first
     int depth = 0;
 };
 

@@ -117,7 +117,7 @@ TypeRef ValueTypeOf(Resolver& r, Target t) {
 /// of the object itself gives.
 TypeRef DefaultPropertyType(Resolver& r, Body body) {
     for (int hop = 0; body.found() && body.scope != kNone && hop < kMaxHops; ++hop) {
-        for (const NameEntry& entry : EntriesOf(r.names[body.model], body.scope)) {
+        for (const NameEntry& entry : EntriesOf(*r.names[body.model], body.scope)) {
             if ((entry.index & kUsesBit) != 0) {
                 continue;
             }
@@ -244,7 +244,7 @@ std::uint32_t ParamPosition(const Resolver& r, Target param) {
     const SourceModel& m = ModelOf(r, param.model);
     const std::uint32_t scope = m.declarations[param.declaration].scope;
     std::uint32_t position = 0;
-    for (const NameEntry& entry : EntriesOf(r.names[param.model], scope)) {
+    for (const NameEntry& entry : EntriesOf(*r.names[param.model], scope)) {
         position += (entry.index & kUsesBit) == 0 && entry.index < param.declaration ? 1u : 0u;
     }
     return position;

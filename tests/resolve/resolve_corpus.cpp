@@ -86,6 +86,7 @@ struct Parsed {
     std::deque<std::string> texts;
     std::vector<std::uint32_t> files;  ///< per SourceFile: the tree source
     pascal::SourceModel model;
+    resolve::NameIndex names;
 };
 
 struct IncludeContext {
@@ -111,6 +112,7 @@ pascal::IncludeText ReadInclude(void* context, std::string_view name, std::uint1
 /// The units parsed so far, by tree source, kept for every source that uses them again.
 struct Library {
     const Tree* tree = nullptr;
+    double parseSeconds = 0;  ///< reading and parsing units, and their name indexes
     pascal::ConditionalState start{};
     std::map<std::uint32_t, std::unique_ptr<Parsed>> parsed;
 };
@@ -118,6 +120,7 @@ struct Library {
 Parsed& ParsedSource(Library& library, std::uint32_t source) {
     std::unique_ptr<Parsed>& slot = library.parsed[source];
     if (!slot) {
+        const auto began = std::chrono::steady_clock::now();
         slot = std::make_unique<Parsed>();
         slot->files.push_back(source);
         slot->texts.push_back(ReadText(library.tree->root / library.tree->paths[source]));
@@ -127,6 +130,9 @@ Parsed& ParsedSource(Library& library, std::uint32_t source) {
         options.lex.readInclude = ReadInclude;
         options.lex.includeContext = &context;
         pascal::ParseSource(slot->texts.front(), options, slot->model);
+        slot->names = resolve::MakeNameIndex(slot->model);
+        library.parseSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     }
     return *slot;
 }
@@ -226,6 +232,8 @@ int main(int argc, char** argv) {
     }
     const auto began = std::chrono::steady_clock::now();
     const Tree tree = ReadTree(root);
+    const double treeSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     Library library;
     library.tree = &tree;
     library.start = pascal::StartConditionals(pascal::TargetDefines(pascal::kDefaultTarget));
@@ -256,7 +264,9 @@ int main(int argc, char** argv) {
             AddToClosure(closure, objpas);
             resolve::ModelSet set;
             for (const std::uint32_t member : closure.sources) {
-                set.models.push_back(&ParsedSource(library, member).model);
+                const Parsed& parsed = ParsedSource(library, member);
+                set.models.push_back(&parsed.model);
+                set.indexes.push_back(&parsed.names);
             }
             set.findUnit = FindUnit;
             set.context = &closure;
@@ -314,9 +324,14 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("%-48s %8llu names %8llu linked %5.1f%%\n", "all",
+                static_cast<unsigned long long>(all.names),
+                static_cast<unsigned long long>(all.linked),
+                all.names == 0 ? 0.0 : 100.0 * all.linked / all.names);
     std::printf(
-        "%-48s %8llu names %8llu linked %5.1f%% (%zu units parsed, %.1f s)\n", "all",
-        static_cast<unsigned long long>(all.names), static_cast<unsigned long long>(all.linked),
-        all.names == 0 ? 0.0 : 100.0 * all.linked / all.names, library.parsed.size(), seconds);
+        "%.1f s in all: the tree's facts and cross reference %.1f s, %zu units read and "
+        "parsed %.1f s, names resolved %.1f s\n",
+        seconds, treeSeconds, library.parsed.size(), library.parseSeconds,
+        seconds - treeSeconds - library.parseSeconds);
     return wrong == 0 ? 0 : 1;
 }
