@@ -518,6 +518,15 @@ void SkipHints(Parser& ps) {
 
 namespace {
 
+PartEnd PartEndOf(const SourceModel& model) {
+    const auto count = [](const auto& records) {
+        return static_cast<std::uint32_t>(records.size());
+    };
+    return {count(model.scopes),     count(model.declarations), count(model.types),
+            count(model.signatures), count(model.references),   count(model.arguments),
+            count(model.uses),       count(model.lists)};
+}
+
 // The value of a constant or variable: the field names of its record constants are
 // those of the declaration's type.
 ExprInfo ParseInitializer(Parser& ps, std::uint32_t declaring) {
@@ -1046,6 +1055,10 @@ void ParseModule(Parser& ps) {
             part = Part::Interface;
             ps.inInterface = true;
         } else if (word == Word::Implementation && reserved) {
+            if (!ps.model.hasInterfaceEnd) {
+                ps.model.hasInterfaceEnd = true;
+                ps.model.interfaceEnd = PartEndOf(ps.model);
+            }
             Next(ps);
             ps.inInterface = false;
             part = Part::Implementation;
@@ -1096,6 +1109,8 @@ void ParseModule(Parser& ps) {
 void ParseSource(std::string_view text, const ParseOptions& options, SourceModel& model) {
     model.moduleKind = ModuleKind::Fragment;
     model.module = kNone;
+    model.hasInterfaceEnd = false;
+    model.interfaceEnd = {};
     model.scopes.clear();
     model.declarations.clear();
     model.types.clear();

@@ -323,8 +323,24 @@ struct Recovery {
     std::uint32_t skipped = 0;  ///< tokens skipped; 0 for a construct ended there
 };
 
+/// How many records of each kind the model held when a unit's implementation began: the
+/// records before these counts are the interface part, all that other units can see.
+struct PartEnd {
+    std::uint32_t scopes = 0;
+    std::uint32_t declarations = 0;
+    std::uint32_t types = 0;
+    std::uint32_t signatures = 0;
+    std::uint32_t references = 0;
+    std::uint32_t arguments = 0;
+    std::uint32_t uses = 0;
+    std::uint32_t lists = 0;
+};
+
 struct SourceModel {
     ModuleKind moduleKind = ModuleKind::Fragment;
+    /// A unit's interface part; set when its implementation part begins.
+    bool hasInterfaceEnd = false;
+    PartEnd interfaceEnd{};
     std::uint32_t module = kNone;  ///< the heading's declaration
     std::vector<SourceFile> files{};
     std::vector<Token> tokens{};  ///< every token read, include files in place

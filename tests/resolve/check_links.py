@@ -27,9 +27,9 @@ def declaration_key(entry):
     return (entry["file"], entry["line"], entry["column"])
 
 
-def read_links(resolver, fixtures):
-    output = subprocess.run([resolver, fixtures], check=True, capture_output=True,
-                            text=True).stdout
+def read_links(resolver, fixtures, interfaces):
+    command = [resolver] + (["--interfaces"] if interfaces else []) + [fixtures]
+    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     links = {}
     for line in output.splitlines():
         fields = line.split("\t")
@@ -104,13 +104,15 @@ def main():
     parser.add_argument("--resolver", required=True)
     parser.add_argument("--fixtures", required=True)
     parser.add_argument("--known-misses", required=True)
+    parser.add_argument("--interfaces", action="store_true",
+                        help="resolve each source against the other units' interfaces only")
     options = parser.parse_args()
     if not os.path.exists(options.expected):
         print(f"SKIPPED: {options.expected} is missing (fpc is not installed)")
         return SKIPPED
     with open(options.expected, encoding="utf-8") as stream:
         expected = json.load(stream)
-    links = read_links(options.resolver, options.fixtures)
+    links = read_links(options.resolver, options.fixtures, options.interfaces)
     problems, proved, linked = check(expected, links, read_known_misses(options.known_misses))
     for project in sorted(proved):
         print(f"{project:20} {linked[project]:4} of {proved[project]:4} proved uses linked")

@@ -26,6 +26,7 @@
 #include "pascal/declaration_parser.h"
 #include "pascal/target.h"
 #include "resolve/compiler_names.h"
+#include "resolve/interface_only.h"
 #include "resolve/name_resolver.h"
 #include "site/cross_reference.h"
 #include "site/link_finder.h"
@@ -87,6 +88,7 @@ struct Parsed {
     std::vector<std::uint32_t> files;  ///< per SourceFile: the tree source
     pascal::SourceModel model;
     resolve::NameIndex names;
+    std::string keptNames;  ///< a unit cut to its interface: the names it keeps
 };
 
 struct IncludeContext {
@@ -109,7 +111,8 @@ pascal::IncludeText ReadInclude(void* context, std::string_view name, std::uint1
     return {};
 }
 
-/// The units parsed so far, by tree source, kept for every source that uses them again.
+/// The units parsed so far, cut to their interfaces, by tree source, kept for every
+/// source that uses them again.
 struct Library {
     const Tree* tree = nullptr;
     double parseSeconds = 0;  ///< reading and parsing units, and their name indexes
@@ -117,24 +120,43 @@ struct Library {
     std::map<std::uint32_t, std::unique_ptr<Parsed>> parsed;
 };
 
-Parsed& ParsedSource(Library& library, std::uint32_t source) {
+/// source parsed whole (with its include files), or cut to its interface.
+std::unique_ptr<Parsed> Parse(Library& library, std::uint32_t source, bool interfaceOnly) {
+    const auto began = std::chrono::steady_clock::now();
+    auto parsed = std::make_unique<Parsed>();
+    parsed->files.push_back(source);
+    parsed->texts.push_back(ReadText(library.tree->root / library.tree->paths[source]));
+    IncludeContext context{library.tree, parsed.get()};
+    pascal::ParseOptions options;
+    options.conditions = library.start;
+    options.lex.readInclude = ReadInclude;
+    options.lex.includeContext = &context;
+    pascal::ParseSource(parsed->texts.front(), options, parsed->model);
+    if (interfaceOnly) {
+        resolve::KeepInterfaceOnly(parsed->model, parsed->keptNames);
+        std::deque<std::string>().swap(parsed->texts);
+    }
+    parsed->names = resolve::MakeNameIndex(parsed->model);
+    library.parseSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return parsed;
+}
+
+const Parsed& UnitInterface(Library& library, std::uint32_t source) {
     std::unique_ptr<Parsed>& slot = library.parsed[source];
     if (!slot) {
-        const auto began = std::chrono::steady_clock::now();
-        slot = std::make_unique<Parsed>();
-        slot->files.push_back(source);
-        slot->texts.push_back(ReadText(library.tree->root / library.tree->paths[source]));
-        IncludeContext context{library.tree, slot.get()};
-        pascal::ParseOptions options;
-        options.conditions = library.start;
-        options.lex.readInclude = ReadInclude;
-        options.lex.includeContext = &context;
-        pascal::ParseSource(slot->texts.front(), options, slot->model);
-        slot->names = resolve::MakeNameIndex(slot->model);
-        library.parseSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        slot = Parse(library, source, true);
     }
     return *slot;
+}
+
+std::size_t BytesHeld(const Library& library) {
+    std::size_t bytes = 0;
+    for (const auto& [source, parsed] : library.parsed) {
+        bytes += resolve::ModelBytes(parsed->model) + parsed->keptNames.capacity() +
+                 parsed->names.entries.capacity() * sizeof(resolve::NameEntry);
+    }
+    return bytes;
 }
 
 /// A source and what it needs: the units its uses clauses reach, theirs in turn, and the
@@ -262,9 +284,11 @@ int main(int argc, char** argv) {
             AddToClosure(closure, source);
             AddToClosure(closure, system);
             AddToClosure(closure, objpas);
+            // The source whole; the units it uses as other units see them.
+            const std::unique_ptr<Parsed> own = Parse(library, source, false);
             resolve::ModelSet set;
             for (const std::uint32_t member : closure.sources) {
-                const Parsed& parsed = ParsedSource(library, member);
+                const Parsed& parsed = member == source ? *own : UnitInterface(library, member);
                 set.models.push_back(&parsed.model);
                 set.indexes.push_back(&parsed.names);
             }
@@ -329,9 +353,10 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(all.linked),
                 all.names == 0 ? 0.0 : 100.0 * all.linked / all.names);
     std::printf(
-        "%.1f s in all: the tree's facts and cross reference %.1f s, %zu units read and "
-        "parsed %.1f s, names resolved %.1f s\n",
-        seconds, treeSeconds, library.parsed.size(), library.parseSeconds,
-        seconds - treeSeconds - library.parseSeconds);
+        "%.1f s in all: the tree's facts and cross reference %.1f s, sources and the "
+        "units they use read and parsed %.1f s, names resolved %.1f s\n",
+        seconds, treeSeconds, library.parseSeconds, seconds - treeSeconds - library.parseSeconds);
+    std::printf("%zu units' interfaces kept: %.1f MiB\n", library.parsed.size(),
+                static_cast<double>(BytesHeld(library)) / (1024.0 * 1024.0));
     return wrong == 0 ? 0 : 1;
 }

@@ -8,6 +8,8 @@
 // with 1-based byte columns at the name's first byte (an "&" included). kind is the
 // declaration's kind; for a function's result it is "result" and the declaration is the
 // function's. check_links.py reads this against the table the compiler proved.
+// With --interfaces, each source's names are resolved with every other unit cut to what
+// other units see of it (its interface part, without its texts), as on a tree.
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "codeglow/ascii_case.h"
 #include "pascal/declaration_parser.h"
 #include "pascal/target.h"
+#include "resolve/interface_only.h"
 #include "resolve/name_resolver.h"
 
 namespace fs = std::filesystem;
@@ -124,8 +127,13 @@ const char* KindName(DeclKind kind) {
     return kNames[static_cast<unsigned>(kind)];
 }
 
-void PrintLinks(const Project& project, resolve::Resolver& resolver) {
+/// The links of the names of every model, or only of model only.
+void PrintLinks(const Project& project, resolve::Resolver& resolver,
+                std::uint32_t only = resolve::kNone) {
     for (std::uint32_t m = 0; m < project.models.size(); ++m) {
+        if (only != resolve::kNone && m != only) {
+            continue;
+        }
         const SourceModel& model = project.models[m];
         for (std::uint32_t r = 0; r < model.references.size(); ++r) {
             const Reference& ref = model.references[r];
@@ -157,13 +165,34 @@ void PrintLinks(const Project& project, resolve::Resolver& resolver) {
 
 }  // namespace
 
+/// Each model's names resolved with every other unit cut to its interface, as a tree's
+/// sources are resolved against the units they use.
+void PrintLinksAgainstInterfaces(const Project& project) {
+    std::vector<SourceModel> interfaces = project.models;
+    std::vector<std::string> names(interfaces.size());
+    for (std::size_t i = 0; i < interfaces.size(); ++i) {
+        resolve::KeepInterfaceOnly(interfaces[i], names[i]);
+    }
+    for (std::uint32_t m = 0; m < project.models.size(); ++m) {
+        resolve::ModelSet set;
+        for (std::uint32_t i = 0; i < project.models.size(); ++i) {
+            set.models.push_back(i == m ? &project.models[i] : &interfaces[i]);
+        }
+        set.findUnit = FindUnit;
+        set.context = const_cast<Project*>(&project);
+        resolve::Resolver resolver = resolve::MakeResolver(set);
+        PrintLinks(project, resolver, m);
+    }
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FIXTURES_DIR\n", argv[0]);
+    const bool againstInterfaces = argc == 3 && std::string_view(argv[1]) == "--interfaces";
+    if (argc != 2 && !againstInterfaces) {
+        std::fprintf(stderr, "usage: %s [--interfaces] FIXTURES_DIR\n", argv[0]);
         return 2;
     }
     std::vector<fs::path> roots;
-    for (const auto& entry : fs::directory_iterator(argv[1])) {
+    for (const auto& entry : fs::directory_iterator(argv[argc - 1])) {
         if (entry.is_directory()) {
             roots.push_back(entry.path());
         }
@@ -176,6 +205,10 @@ int main(int argc, char** argv) {
         ParseTarget("x86_64-linux", target);
         project.start = StartConditionals(TargetDefines(target));
         LoadProject(project);
+        if (againstInterfaces) {
+            PrintLinksAgainstInterfaces(project);
+            continue;
+        }
         resolve::ModelSet set;
         for (const SourceModel& model : project.models) {
             set.models.push_back(&model);
