@@ -55,6 +55,9 @@ void ConvertLineWith(std::string_view line, HighlightState& state, Out& out, con
         }
         const std::size_t start = pos - word.size();
         if constexpr (Hook::kActive) {
+            if (!word.empty() && hook.WordWrites(line, start, pos, state, out)) {
+                continue;
+            }
             const bool opened = !word.empty() && hook.WordOpens(line, start, pos, state, out);
             AppendWord(line, start, pos, state, out, markup, hasAmpersand);
             if (opened) {

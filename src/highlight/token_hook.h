@@ -18,6 +18,9 @@ namespace codeglow {
 /// - NextCut(): the next offset in the line at which the hook wants to add text inside a
 ///   run the scan would copy at once, or npos; Cut(out) is called there (or as soon as the
 ///   scan has passed it) and appends that text.
+/// - WordWrites(line, start, end, state, out): the word line[start, end) is about to be
+///   written; returns true when the hook wrote it itself (with text of its own inside it),
+///   and the scan then writes nothing for it.
 /// - WordOpens(line, start, end, state, out): the word line[start, end) is about to be
 ///   written; returns true when it appended an opening that WordCloses(out) must close.
 /// - LineEnds(out): the line is converted; the hook closes what it opened in it.
@@ -28,6 +31,10 @@ struct NoTokenHook {
     void CommentOpens(std::string_view, std::size_t) {}
     std::size_t NextCut() const { return std::string_view::npos; }
     void Cut(std::string&) {}
+    bool WordWrites(std::string_view, std::size_t, std::size_t, const HighlightState&,
+                    std::string&) {
+        return false;
+    }
     bool WordOpens(std::string_view, std::size_t, std::size_t, const HighlightState&,
                    std::string&) {
         return false;

@@ -43,6 +43,10 @@ struct ScanRecorder {
     template <class Out>
     void Cut(Out&) {}
     template <class Out>
+    bool WordWrites(std::string_view, std::size_t, std::size_t, const HighlightState&, Out&) {
+        return false;
+    }
+    template <class Out>
     bool WordOpens(std::string_view line, std::size_t start, std::size_t end,
                    const HighlightState& state, Out&) {
         const std::string_view word = line.substr(start, end - start);

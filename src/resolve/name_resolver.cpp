@@ -21,6 +21,9 @@ using pascal::SourceModel;
 using pascal::TypeExpr;
 using pascal::TypeForm;
 
+// Takes in the models added to the set since it last looked: their indexes and answers.
+void TakeNewModels(Resolver& r);
+
 namespace {
 
 constexpr std::uint8_t kNew = 0;
@@ -70,6 +73,7 @@ Target UnitModule(Resolver& r, std::uint32_t fromModel, std::string_view name) {
         return {};
     }
     const std::uint32_t model = r.set->findUnit(r.set->context, fromModel, name);
+    TakeNewModels(r);  // a finder may add the unit to the set when it is first asked for
     if (model == kNone || model >= r.set->models.size() || ModelOf(r, model).module == kNone) {
         return {};
     }
@@ -746,30 +750,21 @@ Target HeadingOf(Resolver& r, Target t) {
     return methods == 1 ? only : Target{};
 }
 
-Resolver MakeResolver(const ModelSet& set) {
-    Resolver r;
-    r.set = &set;
-    std::size_t made = 0;
-    for (std::size_t i = 0; i < set.models.size(); ++i) {
-        made += i < set.indexes.size() && set.indexes[i] != nullptr ? 0 : 1;
-    }
-    r.madeNames.reserve(made);  // never moved: names points into it
-    r.names.resize(set.models.size());
-    r.answers.resize(set.models.size());
-    r.states.resize(set.models.size());
-    for (std::size_t i = 0; i < set.models.size(); ++i) {
+void TakeNewModels(Resolver& r) {
+    const ModelSet& set = *r.set;
+    // Each model's uses clauses may bring in more models: the loop takes them too.
+    for (std::size_t i = r.names.size(); i < set.models.size(); ++i) {
         if (i < set.indexes.size() && set.indexes[i] != nullptr) {
-            r.names[i] = set.indexes[i];
+            r.names.push_back(set.indexes[i]);
         } else {
-            r.names[i] = &r.madeNames.emplace_back(MakeNameIndex(*set.models[i]));
+            r.names.push_back(&r.madeNames.emplace_back(MakeNameIndex(*set.models[i])));
         }
-        r.answers[i].resize(set.models[i]->references.size());
-        r.states[i].assign(set.models[i]->references.size(), kNew);
-    }
-    r.usedUnits.resize(set.models.size());
-    for (std::size_t i = 0; i < set.models.size() && set.findUnit != nullptr; ++i) {
+        if (i == 0) {
+            r.firstAnswers.resize(set.models[0]->references.size());
+        }
+        std::vector<UsedUnit> used;
         const SourceModel& m = *set.models[i];
-        for (std::size_t u = m.uses.size(); u-- > 0;) {
+        for (std::size_t u = m.uses.size(); u-- > 0 && set.findUnit != nullptr;) {
             const pascal::UsesEntry& uses = m.uses[u];
             if (uses.kind != pascal::UsesKind::Uses || uses.reference == kNone) {
                 continue;
@@ -777,35 +772,49 @@ Resolver MakeResolver(const ModelSet& set) {
             const std::uint32_t unit = set.findUnit(set.context, static_cast<std::uint32_t>(i),
                                                     m.references[uses.reference].name);
             if (unit < set.models.size() && set.models[unit]->module != kNone) {
-                r.usedUnits[i].push_back({uses.scope, unit});
+                used.push_back({uses.scope, unit});
             }
         }
-        std::stable_sort(
-            r.usedUnits[i].begin(), r.usedUnits[i].end(),
-            [](const UsedUnit& a, const UsedUnit& b) { return a.section < b.section; });
+        std::stable_sort(used.begin(), used.end(), [](const UsedUnit& a, const UsedUnit& b) {
+            return a.section < b.section;
+        });
+        r.usedUnits.push_back(std::move(used));
     }
+}
+
+Resolver MakeResolver(const ModelSet& set) {
+    Resolver r;
+    r.set = &set;
+    TakeNewModels(r);
     r.implicitUnits = {kNone, kNone};
     if (set.findUnit != nullptr) {
         r.implicitUnits[0] = set.findUnit(set.context, kNone, "system");
         r.implicitUnits[1] = set.findUnit(set.context, kNone, "objpas");
+        TakeNewModels(r);
     }
     return r;
 }
 
 Target ResolveReference(Resolver& r, std::uint32_t model, std::uint32_t reference) {
-    std::uint8_t& state = r.states[model][reference];
-    if (state == kDone) {
-        return r.answers[model][reference];
+    const auto answerOf = [&r, model, reference]() -> Resolver::Answer& {
+        return model == 0 ? r.firstAnswers[reference]
+                          : r.otherAnswers[(std::uint64_t{model} << 32) | reference];
+    };
+    Resolver::Answer& asked = answerOf();
+    if (asked.state == kDone) {
+        return asked.target;
     }
-    if (state == kBusy || r.depth >= kMaxDepth) {
+    if (asked.state == kBusy || r.depth >= kMaxDepth) {
         return {};  // a question that asks itself: no answer
     }
-    state = kBusy;
+    asked.state = kBusy;
     ++r.depth;
     const Target answer = Compute(r, model, reference);
     --r.depth;
-    r.states[model][reference] = kDone;
-    r.answers[model][reference] = answer;
+    // Found again: the map may have grown meanwhile.
+    Resolver::Answer& done = answerOf();
+    done.state = kDone;
+    done.target = answer;
     return answer;
 }
 

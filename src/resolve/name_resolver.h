@@ -8,7 +8,9 @@
 // nothing, since a wrong answer is worse than none.
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pascal/source_model.h"
@@ -32,6 +34,8 @@ struct Target {
 using UnitFinder = std::uint32_t (*)(void* context, std::uint32_t fromModel,
                                      std::string_view unitName);
 
+/// The sources a resolver answers for. A finder may add models (and their indexes) as it
+/// is asked for units: the resolver takes in what was added after each question.
 struct ModelSet {
     std::vector<const pascal::SourceModel*> models{};
     /// Each model's name index where the caller keeps one (MakeNameIndex), so that many
@@ -57,11 +61,17 @@ struct Resolver {
 
     const ModelSet* set = nullptr;
     std::vector<const NameIndex*> names{};  ///< per model
-    std::vector<NameIndex> madeNames{};     ///< those made here
-    std::vector<std::vector<Target>> answers{};
-    std::vector<std::vector<std::uint8_t>> states{};  ///< per reference: new, busy, done
-    std::vector<std::uint32_t> implicitUnits{};       ///< system, objpas: models or kNone
-    std::vector<std::vector<UsedUnit>> usedUnits{};   ///< per model: by section, last first
+    std::deque<NameIndex> madeNames{};      ///< those made here; a deque, so they stay put
+    /// The answers for the first model's references, which are all asked for, and for
+    /// those of the others, of which few are (the types of the names the first uses).
+    struct Answer {
+        Target target{};
+        std::uint8_t state = 0;  ///< new, busy, done
+    };
+    std::vector<Answer> firstAnswers{};
+    std::unordered_map<std::uint64_t, Answer> otherAnswers{};
+    std::vector<std::uint32_t> implicitUnits{};      ///< system, objpas: models or kNone
+    std::vector<std::vector<UsedUnit>> usedUnits{};  ///< per model: by section, last first
     int depth = 0;
 };
 

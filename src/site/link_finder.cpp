@@ -330,6 +330,85 @@ void LinkFinder::CommentOpens(std::string_view text, std::size_t at) {
     }
 }
 
+namespace {
+
+void AppendOpening(const IdentifierLink& name, std::string& out) {
+    out += "<a";
+    if (!name.id.empty()) {
+        out += " id=\"";
+        out += name.id;
+        out += '"';
+    }
+    out += " href=\"";
+    out += name.href;
+    out += "\">";
+}
+
+}  // namespace
+
+// Passes the links before the line and column.
+static void SkipIdentifiersBefore(const std::vector<IdentifierLink>& names, std::size_t& next,
+                                  std::uint32_t line, std::size_t column) {
+    while (next < names.size() &&
+           (names[next].line < line || (names[next].line == line && names[next].column < column))) {
+        ++next;
+    }
+}
+
+bool LinkFinder::OpenIdentifier(std::size_t start, std::size_t end, std::string& out) {
+    if (links == nullptr) {
+        return false;
+    }
+    const std::vector<IdentifierLink>& names = links->identifiers;
+    SkipIdentifiersBefore(names, nextIdentifier, line, start);
+    if (nextIdentifier == names.size() || names[nextIdentifier].line != line ||
+        names[nextIdentifier].column != start || names[nextIdentifier].length != end - start) {
+        return false;
+    }
+    AppendOpening(names[nextIdentifier++], out);
+    return true;
+}
+
+bool LinkFinder::LinksInside(std::string_view text, std::size_t start, std::size_t end,
+                             const HighlightState& state) {
+    if (links == nullptr || links->identifiers.empty()) {
+        return false;
+    }
+    const std::vector<IdentifierLink>& names = links->identifiers;
+    SkipIdentifiersBefore(names, nextIdentifier, line, start);
+    if (nextIdentifier == names.size() || names[nextIdentifier].line != line ||
+        names[nextIdentifier].column >= end) {
+        return false;
+    }
+    const IdentifierLink& first = names[nextIdentifier];
+    if (first.column == start && first.length == end - start) {
+        return false;  // the whole word: WordOpens links it
+    }
+    const std::string_view word = text.substr(start, end - start);
+    HighlightState after = state;
+    return word.find('&') == std::string_view::npos &&
+           MarkKeyword(word, after, kClassMarkup).before.empty();
+}
+
+void LinkFinder::WriteLinkedParts(std::string_view text, std::size_t start, std::size_t end,
+                                  std::string& out) {
+    const std::vector<IdentifierLink>& names = links->identifiers;
+    std::size_t at = start;
+    while (nextIdentifier < names.size() && names[nextIdentifier].line == line &&
+           names[nextIdentifier].column < end) {
+        const IdentifierLink& name = names[nextIdentifier++];
+        if (name.column < at || name.column + name.length > end) {
+            continue;
+        }
+        out.append(text.substr(at, name.column - at));
+        AppendOpening(name, out);
+        out.append(text.substr(name.column, name.length));
+        out += "</a>";
+        at = name.column + name.length;
+    }
+    out.append(text.substr(at, end - at));
+}
+
 void LinkFinder::CutInto(std::string& out) {
     if (!anchorOpen) {
         out += "<a href=\"";

@@ -15,9 +15,22 @@ namespace codeglow::site {
 /// Where the names of one source link to: the k-th uses name and the k-th include
 /// directive, in the order the source gives them, link to uses[k] and includes[k]; an
 /// empty or missing href leaves the name plain.
+struct PageLinks;
+
+/// A name of the code and where it links: to its declaration, or, for the name a
+/// declaration declares, the anchor it carries (id) and its counterpart or itself.
+struct IdentifierLink {
+    std::uint32_t line = 0;    ///< 1-based
+    std::uint32_t column = 0;  ///< the name's first byte in its line, 0-based
+    std::uint32_t length = 0;
+    std::string href{};  ///< written as it is
+    std::string id{};    ///< empty for a use
+};
+
 struct PageLinks {
     std::vector<std::string> uses{};
     std::vector<std::string> includes{};
+    std::vector<IdentifierLink> identifiers{};  ///< by line and column
 };
 
 /// A routine heading as the scan met it.
@@ -37,6 +50,7 @@ struct LinkFinder {
     static constexpr bool kActive = true;
 
     const PageLinks* links = nullptr;  ///< null: find only
+    std::size_t nextIdentifier = 0;    ///< the first of links->identifiers not yet passed
     SourceFacts facts{};
     std::vector<RoutineHeading> routines{};
     std::vector<OutlineEntry> types{};
@@ -84,18 +98,38 @@ struct LinkFinder {
             cut = std::string_view::npos;
         }
     }
+    /// A word whose links do not span it whole (a dotted name, "Shape.Add", or a name
+    /// with a tab the scan takes into its word) is written here, part by part.
+    template <class Out>
+    bool WordWrites(std::string_view text, std::size_t start, std::size_t end,
+                    const HighlightState& state, Out& out) {
+        if constexpr (std::is_same_v<Out, std::string>) {
+            if (state.inString || state.inAsm || !headingSeen || inUses ||
+                !LinksInside(text, start, end, state)) {
+                return false;
+            }
+            if (MayMatter(text.substr(start, end - start))) {
+                FollowWord(text, start, end, nullptr);
+            }
+            WriteLinkedParts(text, start, end, out);
+            return true;
+        } else {
+            return false;
+        }
+    }
     /// Most words are none the finder looks for; they are passed over here, inline.
     template <class Out>
     bool WordOpens(std::string_view text, std::size_t start, std::size_t end,
                    const HighlightState& state, Out& out) {
-        if (state.inString || state.inAsm ||
-            (headingSeen && !inUses && !MayMatter(text.substr(start, end - start)))) {
+        if (state.inString || state.inAsm) {
             return false;
         }
+        const bool follow = !headingSeen || inUses || MayMatter(text.substr(start, end - start));
         if constexpr (std::is_same_v<Out, std::string>) {
-            return FollowWord(text, start, end, &out);
+            return (follow && FollowWord(text, start, end, &out)) ||
+                   OpenIdentifier(start, end, out);
         } else {
-            return FollowWord(text, start, end, nullptr);
+            return follow && FollowWord(text, start, end, nullptr);
         }
     }
     template <class Out>
@@ -115,6 +149,14 @@ struct LinkFinder {
     }
 
     void CutInto(std::string& out);
+    /// Opens the link of the name at [start, end) of the line, if it has one.
+    bool OpenIdentifier(std::size_t start, std::size_t end, std::string& out);
+    /// Whether names inside the word text[start, end), not a reserved word, link, other
+    /// than one name that is the whole word.
+    bool LinksInside(std::string_view text, std::size_t start, std::size_t end,
+                     const HighlightState& state);
+    void WriteLinkedParts(std::string_view text, std::size_t start, std::size_t end,
+                          std::string& out);
     void FollowQuote(std::string_view text, std::size_t at, bool opens);
     bool FollowWord(std::string_view text, std::size_t start, std::size_t end, std::string* out);
     static bool MayMatter(std::string_view word);

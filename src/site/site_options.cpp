@@ -20,7 +20,8 @@ constexpr int kGoOn = -1;
 
 constexpr std::string_view kShortUsage =
     "usage: codeglow-site [--jobs N] [--extensions LIST] [--legacy-encoding NAME|auto] "
-    "[--target CPU-OS] [--quiet] [--no-wait] [--search] SOURCE_DIR OUTPUT_DIR\n"
+    "[--target CPU-OS] [--quiet] [--no-wait] [--search] [--identifier-links] SOURCE_DIR "
+    "OUTPUT_DIR\n"
     "Try 'codeglow-site --help' for more.\n";
 
 int UsageError(std::string_view message) {
@@ -114,6 +115,10 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
     app.add_flag("--no-search", noSearch,
                  "Leave out the search box and its data (pages and indexes load no script); "
                  "the default");
+    app.add_flag("--identifier-links", options.identifierLinks,
+                 "Link each name of the code to its declaration, as the compiler resolves it "
+                 "for the target (not yet the default: names in include files stay plain, and "
+                 "any change to the tree rewrites every page)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

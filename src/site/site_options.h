@@ -17,7 +17,8 @@ struct SiteOptions {
     bool quiet = false;
     bool noWait = false;  ///< refuse at once when another run holds the site
     pascal::Target target = pascal::kDefaultTarget;  ///< what links are resolved for
-    bool search = false;  ///< write the search box's script and data (--search)
+    bool search = false;           ///< write the search box's script and data (--search)
+    bool identifierLinks = false;  ///< link names to their declarations (--identifier-links)
 };
 
 /// The extensions converted when none are given.

@@ -14,11 +14,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "codeglow/ascii_case.h"
 #include "common/build_info.h"
 #include "common/page_writer.h"
 #include "common/platform.h"
 #include "site/case_clashes.h"
 #include "site/cross_reference.h"
+#include "site/identifier_links.h"
 #include "site/link_finder.h"
 #include "site/manifest.h"
 #include "site/memory_budget.h"
@@ -131,7 +133,8 @@ struct Run {
     std::set<std::string> foreign{};  ///< files the site would write but did not make
     std::vector<TreeSource> tree{};   ///< the sources as the cross reference sees them
     CrossReference reference{};
-    std::uint32_t shards = 1;  ///< the search's word shards
+    std::unique_ptr<UnitLibrary> units{};  ///< with --identifier-links: the units pages use
+    std::uint32_t shards = 1;              ///< the search's word shards
 };
 
 std::string InOutput(const Run& run, std::string_view path) {
@@ -580,6 +583,56 @@ std::vector<PageUser> UsersOf(const Run& run, std::size_t index) {
     return users;
 }
 
+// A source the compiler reads as a whole: a unit, program, library or package, or any
+// source but an include file without a heading, which is read only as a part of the units
+// that include it.
+bool IsCompiledWhole(const SiteFile& file) {
+    const std::string_view path = file.path;
+    std::string name;
+    return !(path.size() >= 4 && EqualsIgnoringAsciiCase(path.substr(path.size() - 4), ".inc")) ||
+           HeadingOf(file.facts, name) != HeadingKind::None;
+}
+
+// Reads a source for the units' library, on the thread that asks: each thread decodes with
+// a decoder of its own.
+bool ReadForLibrary(void* context, std::uint32_t index, std::string& text) {
+    const Run& run = *static_cast<const Run*>(context);
+    struct Reader {
+        bool configured = false;
+        SourceDecoder decoder;
+        std::vector<char> bytes;
+        std::string encoding;
+    };
+    thread_local Reader reader;
+    if (!reader.configured) {
+        ConfigureDecoder(reader.decoder, run.options.legacyEncoding);
+        reader.configured = true;
+    }
+    std::string reason;
+    if (index >= run.files.size() ||
+        !ReadFileBelow(run.sources, run.files[index].path, reader.bytes, reason)) {
+        return false;
+    }
+    text.assign(DecodeSource(reader.decoder,
+                             std::string_view(reader.bytes.data(), reader.bytes.size()),
+                             reader.encoding));
+    return true;
+}
+
+// With identifier links every page may show what any source declares: when the tree
+// changed at all, every page is written again.
+void LinkIdentifiers(Run& run) {
+    if (!run.options.identifierLinks) {
+        return;
+    }
+    for (SiteFile& file : run.files) {
+        if (file.outcome == Outcome::Unchanged) {
+            file.outcome = Outcome::ToWrite;
+        }
+    }
+    run.units = MakeUnitLibrary(run.tree, run.reference, run.options.target, ReadForLibrary, &run);
+}
+
 // Writes the page of file into pending and puts it in place.
 void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
                PendingFile& pending) {
@@ -588,7 +641,10 @@ void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
     worker.page.file = FileOf(pending);
     worker.page.text.clear();
     const std::size_t index = static_cast<std::size_t>(&file - run.files.data());
-    const PageLinks links = LinksOf(run.tree, run.reference, index);
+    PageLinks links = LinksOf(run.tree, run.reference, index);
+    if (run.units != nullptr && IsCompiledWhole(file)) {
+        links.identifiers = IdentifierLinksOf(*run.units, static_cast<std::uint32_t>(index), text);
+    }
     const PageFacts facts{run.siteName,
                           file.path,
                           file.size,
@@ -979,7 +1035,8 @@ int PublishSite(Run& run) {
     run.optionsKey = "codeglow-site " + std::string(kVersion) +
                      " legacy-encoding=" + options.legacyEncoding +
                      " target=" + pascal::TargetName(options.target) + " site=" + run.siteName +
-                     (options.search ? " search=on" : " search=off");
+                     (options.search ? " search=on" : " search=off") +
+                     (options.identifierLinks ? " identifiers=on" : "");
 
     // The earlier manifest is read, and the output's files and the tree's sources are
     // looked for, at once.
@@ -1033,6 +1090,7 @@ int PublishSite(Run& run) {
             return kUserBreak;
         }
         CrossReferenceTree(run);
+        LinkIdentifiers(run);
     }
     // What the facts' scan left freed is not needed for the pages.
     platform::ReleaseFreeMemory();

@@ -85,7 +85,8 @@ std::string ListingText(const std::string& page) {
             const std::size_t close = listing.find('>', i);
             const std::string_view tag = listing.substr(i, close + 1 - i);
             EXPECT_TRUE(tag.starts_with("<span class=\"") || tag == "</span>" ||
-                        tag.starts_with("<a href=\"") || tag == "</a>")
+                        tag.starts_with("<a href=\"") || tag.starts_with("<a id=\"d-") ||
+                        tag == "</a>")
                 << tag;
             i = close + 1;
             continue;

@@ -549,3 +549,82 @@ TEST(SiteRun, ANewOrRemovedUnitRewritesThePagesThatLinkToIt) {
 
 }  // namespace
 }  // namespace codeglow
+
+namespace codeglow {
+namespace {
+
+using namespace site_test;
+
+// A unit with a class and overloads, a unit that includes part of another, and a
+// program using both.
+void MakeIdentifierTree(const fs::path& top) {
+    Write(top / "lib/shapes.pas",
+          "unit Shapes;\n{$mode objfpc}\ninterface\ntype\n  TShape = class\n"
+          "    Sides: Integer;\n    procedure Add(A: Integer); overload;\n"
+          "    procedure Add(const S: string); overload;\n  end;\n"
+          "function Area(S: TShape): Integer;\nimplementation\n"
+          "procedure TShape.Add(A: Integer);\nbegin\n\tSides := Sides + A;\nend;\n"
+          "procedure TShape.Add(const S: string);\nbegin\nend;\n"
+          "function Area(S: TShape): Integer;\nbegin\n  Result := S.Sides;\nend;\nend.\n");
+    Write(top / "app/main.lpr",
+          "program Main;\n{$mode objfpc}\nuses Shapes;\nvar\n  Shape: TShape;\n"
+          "  Count: Integer;\nbegin\n  Shape := TShape.Create;\n  Shape.Add('x');\n"
+          "  Count := Area(Shape) + Shape.Sides;\nend.\n");
+}
+
+TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
+    test::TempDir dir;
+    const fs::path tree = dir.path / "tree";
+    const fs::path site = dir.path / "site";
+    MakeIdentifierTree(tree);
+    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+
+    const std::string main = test::ReadFile(site / "app/main.lpr.html");
+    std::string source = test::ReadFile(tree / "app/main.lpr");
+    source.pop_back();
+    EXPECT_EQ(ListingText(main), source);
+    // The string overload, through the variable's class in the other unit; a part of a
+    // dotted name links alone; the declaring name carries its anchor.
+    EXPECT_NE(main.find("<a href=\"#d-Shape\">Shape</a>.<a href=\"../lib/shapes.pas.html#d-"
+                        "TShape.Add~2\">Add</a>(<span class=\"s\">'x'</span>)"),
+              std::string::npos)
+        << main;
+    EXPECT_NE(main.find("<a href=\"../lib/shapes.pas.html#d-Area\">Area</a>"), std::string::npos);
+    EXPECT_NE(main.find("<a id=\"d-Count\" href=\"#d-Count\">Count</a>"), std::string::npos);
+    // What the tree does not declare stays plain: TObject's Create.
+    EXPECT_NE(main.find(".Create;"), std::string::npos);
+
+    const std::string shapes = test::ReadFile(site / "lib/shapes.pas.html");
+    source = test::ReadFile(tree / "lib/shapes.pas");
+    source.pop_back();
+    EXPECT_EQ(ListingText(shapes), source);
+    // A method's body links to its heading in the class; a name after a tab links too.
+    EXPECT_NE(shapes.find("<a href=\"#d-TShape\">TShape</a>.<a id=\"d-TShape.Add~3\" "
+                          "href=\"#d-TShape.Add\">Add</a>"),
+              std::string::npos)
+        << shapes;
+    EXPECT_NE(shapes.find("\t<a href=\"#d-TShape.Sides\">Sides</a> :="), std::string::npos);
+
+    // Nothing changed: nothing written. A changed unit: every page again, with its links.
+    const auto before = Snapshot(site);
+    ASSERT_EQ(RunSite({"--identifier-links", "tree", "site"}, dir.path).exitStatus, 0);
+    EXPECT_EQ(ChangedFiles(before, Snapshot(site)), std::vector<std::string>{});
+    Write(tree / "lib/shapes.pas",
+          "unit Shapes;\n{$mode objfpc}\ninterface\ntype\n  TShape = class\n"
+          "    Sides: Integer;\n  end;\nfunction Area(S: TShape): Integer;\n"
+          "implementation\nfunction Area(S: TShape): Integer;\nbegin\n  Result := 0;\nend;\n"
+          "end.\n");
+    ASSERT_EQ(RunSite({"--identifier-links", "tree", "site"}, dir.path).exitStatus, 0);
+    const std::string again = test::ReadFile(site / "app/main.lpr.html");
+    EXPECT_EQ(again.find("#d-TShape.Add"), std::string::npos);
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+
+    // Without the option the pages have no identifier links at all.
+    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    EXPECT_EQ(test::ReadFile(site / "app/main.lpr.html").find("#d-"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace codeglow

@@ -1,0 +1,303 @@
+#include "site/identifier_links.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+#include "codeglow/ascii_case.h"
+#include "pascal/declaration_parser.h"
+#include "resolve/declaration_anchors.h"
+#include "resolve/interface_only.h"
+#include "resolve/name_resolver.h"
+#include "site/packed_facts.h"
+#include "site/site_paths.h"
+
+namespace codeglow::site {
+
+using resolve::kNone;
+
+/// A unit as other units see it, and the anchors its declarations have on its page.
+struct UnitInterface {
+    pascal::SourceModel model{};
+    std::string names{};
+    resolve::NameIndex index{};
+    std::vector<std::uint32_t> files{};  ///< per file of the model: the tree source
+    std::vector<std::string> anchors{};
+    std::size_t bytes = 0;
+};
+
+namespace {
+
+/// The units the library keeps at most; past it, those no page is using are let go and
+/// parsed again when asked for.
+constexpr std::size_t kLibraryBudget = 256u << 20;
+
+/// A source being parsed: its texts and the tree sources of its files.
+struct Parsing {
+    UnitLibrary* library = nullptr;
+    std::deque<std::string> texts{};
+    std::vector<std::uint32_t> files{};
+};
+
+SourceFacts FactsOf(const UnitLibrary& library, std::uint32_t index) {
+    SourceFacts facts;
+    const PackedFacts* packed = (*library.tree)[index].facts;
+    if (packed != nullptr) {
+        UnpackFacts(*packed, facts);
+    }
+    return facts;
+}
+
+// Include files as the cross reference found them for the file holding the directive.
+pascal::IncludeText ReadInclude(void* context, std::string_view name, std::uint16_t from) {
+    Parsing& parsing = *static_cast<Parsing*>(context);
+    const UnitLibrary& library = *parsing.library;
+    const std::uint32_t source = parsing.files[from < parsing.files.size() ? from : 0];
+    const SourceFacts facts = FactsOf(library, source);
+    const auto targets = library.reference->includes[source];
+    for (std::size_t k = 0; k < facts.includes.size() && k < targets.size(); ++k) {
+        if (facts.includes[k].name != name || targets[k] == kNoTarget) {
+            continue;
+        }
+        std::string text;
+        if (!library.read(library.readContext, targets[k], text)) {
+            return {};
+        }
+        parsing.files.push_back(targets[k]);
+        parsing.texts.push_back(std::move(text));
+        return {true, parsing.texts.back()};
+    }
+    return {};
+}
+
+void ParseTreeSource(Parsing& parsing, std::uint32_t index, std::string_view text,
+                     pascal::SourceModel& model) {
+    parsing.files.push_back(index);
+    pascal::ParseOptions options;
+    options.conditions = parsing.library->start;
+    options.lex.readInclude = ReadInclude;
+    options.lex.includeContext = &parsing;
+    pascal::ParseSource(text, options, model);
+}
+
+std::shared_ptr<const UnitInterface> ParseUnit(UnitLibrary& library, std::uint32_t index) {
+    auto unit = std::make_shared<UnitInterface>();
+    Parsing parsing{&library};
+    std::string text;
+    if (!library.read(library.readContext, index, text)) {
+        return nullptr;
+    }
+    ParseTreeSource(parsing, index, text, unit->model);
+    resolve::KeepInterfaceOnly(unit->model, unit->names);
+    unit->index = resolve::MakeNameIndex(unit->model);
+    unit->files = std::move(parsing.files);
+    unit->anchors = resolve::DeclarationAnchors(unit->model);
+    std::size_t anchorBytes = 0;
+    for (const std::string& anchor : unit->anchors) {
+        anchorBytes += sizeof anchor + (anchor.size() > 15 ? anchor.size() + 1 : 0);
+    }
+    unit->bytes = resolve::ModelBytes(unit->model) + unit->names.capacity() +
+                  unit->index.entries.capacity() * sizeof(resolve::NameEntry) + anchorBytes;
+    return unit;
+}
+
+/// Lets go of the units no page holds until the library is within its budget.
+void KeepWithinBudget(UnitLibrary& library) {
+    for (auto it = library.units.begin();
+         it != library.units.end() && library.bytes > kLibraryBudget;) {
+        if (it->second.use_count() == 1) {
+            library.bytes -= it->second->bytes;
+            it = library.units.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::shared_ptr<const UnitInterface> UnitAt(UnitLibrary& library, std::uint32_t index) {
+    {
+        const std::lock_guard lock(library.mutex);
+        const auto it = library.units.find(index);
+        if (it != library.units.end()) {
+            return it->second;
+        }
+    }
+    // Parsed outside the lock; a unit two threads parse at once is kept once.
+    std::shared_ptr<const UnitInterface> unit = ParseUnit(library, index);
+    if (unit == nullptr) {
+        return nullptr;
+    }
+    const std::lock_guard lock(library.mutex);
+    const auto [it, added] = library.units.emplace(index, unit);
+    if (added) {
+        library.bytes += unit->bytes;
+        KeepWithinBudget(library);
+    }
+    return it->second;
+}
+
+/// The best definition for the target of a unit every source has without naming it: of
+/// those in the target's own directories, the one whose directory fits best.
+std::uint32_t ImplicitUnit(const std::vector<TreeSource>& tree, const CrossReference& reference,
+                           pascal::Target target, std::string_view name) {
+    for (const UnitName& unit : reference.units) {
+        if (!EqualsIgnoringAsciiCase(unit.name, name)) {
+            continue;
+        }
+        std::uint32_t best = kNoTarget;
+        pascal::PlatformFit bestFit = pascal::PlatformFit::OtherOs;
+        for (const std::uint32_t source : unit.defined) {
+            const pascal::PlatformFit fit = pascal::PathFit(target, DirectoryOf(tree[source].path));
+            if (pascal::Fits(fit) && (best == kNoTarget || fit < bestFit)) {
+                best = source;
+                bestFit = fit;
+            }
+        }
+        return best;
+    }
+    return kNoTarget;
+}
+
+/// One page's sources: its own, parsed whole, then the units its names reach, as they are
+/// asked for.
+struct PageSet {
+    UnitLibrary* library = nullptr;
+    resolve::ModelSet set{};
+    std::vector<std::uint32_t> sources{};                       ///< per model: the tree source
+    std::vector<std::shared_ptr<const UnitInterface>> units{};  ///< per model but the first
+    std::map<std::uint32_t, std::uint32_t> modelOf{};           ///< tree source -> model
+};
+
+std::uint32_t ModelOfSource(PageSet& page, std::uint32_t source) {
+    if (source == kNoTarget) {
+        return kNone;
+    }
+    const auto known = page.modelOf.find(source);
+    if (known != page.modelOf.end()) {
+        return known->second;
+    }
+    std::shared_ptr<const UnitInterface> unit = UnitAt(*page.library, source);
+    if (unit == nullptr) {
+        page.modelOf[source] = kNone;
+        return kNone;
+    }
+    const auto model = static_cast<std::uint32_t>(page.set.models.size());
+    page.set.models.push_back(&unit->model);
+    page.set.indexes.push_back(&unit->index);
+    page.sources.push_back(source);
+    page.units.push_back(std::move(unit));
+    page.modelOf[source] = model;
+    return model;
+}
+
+// The unit a uses name of a model's source means: where the cross reference links it.
+std::uint32_t FindUnit(void* context, std::uint32_t fromModel, std::string_view name) {
+    PageSet& page = *static_cast<PageSet*>(context);
+    const UnitLibrary& library = *page.library;
+    if (fromModel == kNone) {
+        return ModelOfSource(page, EqualsIgnoringAsciiCase(name, "system")   ? library.system
+                                   : EqualsIgnoringAsciiCase(name, "objpas") ? library.objpas
+                                                                             : kNoTarget);
+    }
+    const std::uint32_t from = page.sources[fromModel];
+    const SourceFacts facts = FactsOf(library, from);
+    const auto targets = library.reference->uses[from];
+    for (std::size_t k = 0; k < facts.uses.size() && k < targets.size(); ++k) {
+        if (EqualsIgnoringAsciiCase(facts.uses[k].name, name)) {
+            return ModelOfSource(page, targets[k]);
+        }
+    }
+    return kNone;
+}
+
+/// Whether an anchor can go into a page as it is: letters, digits and _ . ~ - only.
+bool PlainAnchor(std::string_view anchor) {
+    return !anchor.empty() && std::all_of(anchor.begin(), anchor.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '.' || c == '~' || c == '-';
+    });
+}
+
+bool Linked(const pascal::Reference& ref) {
+    return ref.pos.file == 0 && (ref.flags & pascal::kActive) != 0 &&
+           (ref.flags & (pascal::kInactiveCode | pascal::kEscaped)) == 0 &&
+           ref.context != pascal::RefContext::UnitName;
+}
+
+}  // namespace
+
+std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree,
+                                             const CrossReference& reference, pascal::Target target,
+                                             ReadTreeSource read, void* readContext) {
+    auto library = std::make_unique<UnitLibrary>();
+    library->tree = &tree;
+    library->reference = &reference;
+    library->read = read;
+    library->readContext = readContext;
+    library->start = pascal::StartConditionals(pascal::TargetDefines(target));
+    library->system = ImplicitUnit(tree, reference, target, "system");
+    library->objpas = ImplicitUnit(tree, reference, target, "objpas");
+    return library;
+}
+
+std::vector<IdentifierLink> IdentifierLinksOf(UnitLibrary& library, std::uint32_t index,
+                                              std::string_view text) {
+    std::vector<IdentifierLink> links;
+    Parsing parsing{&library};
+    pascal::SourceModel own;
+    ParseTreeSource(parsing, index, text, own);
+    const resolve::NameIndex ownIndex = resolve::MakeNameIndex(own);
+    const std::vector<std::string> ownAnchors = resolve::DeclarationAnchors(own);
+
+    PageSet page{&library};
+    page.set.models.push_back(&own);
+    page.set.indexes.push_back(&ownIndex);
+    page.sources.push_back(index);
+    page.modelOf[index] = 0;
+    page.set.findUnit = FindUnit;
+    page.set.context = &page;
+    resolve::Resolver resolver = resolve::MakeResolver(page.set);
+
+    const std::string_view from = (*library.tree)[index].path;
+    const auto anchorOf = [&](resolve::Target t) -> const std::string& {
+        return t.model == 0 ? ownAnchors[t.declaration]
+                            : page.units[t.model - 1]->anchors[t.declaration];
+    };
+    for (std::uint32_t r = 0; r < own.references.size(); ++r) {
+        const pascal::Reference& ref = own.references[r];
+        if (!Linked(ref)) {
+            continue;
+        }
+        resolve::Target target = resolve::ResolveReference(resolver, 0, r);
+        std::string id;
+        if (ref.reach == pascal::Reach::Declaring) {
+            id = ownAnchors[ref.declaration];
+            const resolve::Target heading = resolve::HeadingOf(resolver, target);
+            target = heading.found() && heading.model == 0 ? heading : target;
+        }
+        if (!target.found() ||
+            page.set.models[target.model]->declarations[target.declaration].pos.file != 0) {
+            continue;  // nothing, or a declaration in an include file, whose page has no anchors
+        }
+        const std::string& anchor = anchorOf(target);
+        if (!PlainAnchor(anchor) || (!id.empty() && !PlainAnchor(id))) {
+            continue;
+        }
+        IdentifierLink link;
+        link.line = ref.pos.line;
+        link.column = ref.pos.column;
+        link.length = static_cast<std::uint32_t>(ref.name.size());
+        if (target.model != 0) {
+            link.href = PageHref(from, (*library.tree)[page.sources[target.model]].path);
+        }
+        link.href += "#" + anchor;
+        link.id = std::move(id);
+        links.push_back(std::move(link));
+    }
+    std::sort(links.begin(), links.end(), [](const IdentifierLink& a, const IdentifierLink& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    return links;
+}
+
+}  // namespace codeglow::site
