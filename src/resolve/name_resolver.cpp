@@ -26,7 +26,6 @@ void TakeNewModels(Resolver& r);
 
 namespace {
 
-constexpr std::uint8_t kNew = 0;
 constexpr std::uint8_t kBusy = 1;
 constexpr std::uint8_t kDone = 2;
 /// How deep one question may lead to others (a type's type's ...), past any real code.

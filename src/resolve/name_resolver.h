@@ -66,7 +66,7 @@ struct Resolver {
     /// those of the others, of which few are (the types of the names the first uses).
     struct Answer {
         Target target{};
-        std::uint8_t state = 0;  ///< new, busy, done
+        std::uint8_t state = 0;  ///< 0 new, then busy, then done
     };
     std::vector<Answer> firstAnswers{};
     std::unordered_map<std::uint64_t, Answer> otherAnswers{};
