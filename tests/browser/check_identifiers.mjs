@@ -1,0 +1,117 @@
+// Opens pages of a site published with --identifier-links in headless Chromium and follows
+// names as a reader does: a click on a linked name in the listing lands on its
+// declaration's anchor (in this page or another), the anchor is a name of that text, shown
+// on the screen, and the listing still reads as it did. Links are taken from an even
+// spread of pages, a few from each.
+//
+//   node check_identifiers.mjs --site DIR [--pages 40] [--per-page 5]
+//
+// Exit status 77 (skipped) when chromium or playwright-core is missing, unless CI=true.
+import fs from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+import { inTabs, launchChromium, runMain, skip } from "./browser_support.mjs";
+
+function parseArguments(argv) {
+  const options = { site: null, pages: 40, perPage: 5 };
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === "--site") options.site = argv[++i];
+    else if (argv[i] === "--pages") options.pages = Number(argv[++i]);
+    else if (argv[i] === "--per-page") options.perPage = Number(argv[++i]);
+  }
+  if (!options.site) throw new Error("--site is required");
+  if (!fs.existsSync(path.join(options.site, "index.html"))) skip(`no site at ${options.site}`);
+  return options;
+}
+
+// Pages of the site, sorted, and an even spread of count of them.
+function samplePages(site, count) {
+  const pages = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else if (entry.name.endsWith(".html") && entry.name !== "index.html" &&
+        entry.name !== "units.html") pages.push(full);
+    }
+  };
+  walk(site);
+  pages.sort();
+  const step = Math.max(1, Math.floor(pages.length / count));
+  return pages.filter((_, i) => i % step === 0).slice(0, count);
+}
+
+// "Add" of "d-TShape.Add~2": the name the anchor declares.
+function declaredName(anchor) {
+  return anchor.slice(2).split(".").pop().split("~")[0].toLowerCase();
+}
+
+async function followLinks(tab, page, perPage, problems, totals) {
+  await tab.goto(pathToFileURL(page).href);
+  const links = await tab.$$eval('pre.listing a[href*="#d-"]:not([id])', (as) =>
+    as.map((a, index) => ({ index, href: a.href, text: a.textContent })));
+  if (links.length === 0) return;
+  const step = Math.max(1, Math.floor(links.length / perPage));
+  for (const link of links.filter((_, i) => i % step === 0).slice(0, perPage)) {
+    await tab.goto(pathToFileURL(page).href);
+    await tab.locator('pre.listing a[href*="#d-"]:not([id])').nth(link.index).click();
+    const wanted = new URL(link.href);
+    // A large page is scrolled to its fragment once it has loaded, at the browser's pace.
+    await tab.waitForFunction((hash) => location.hash === hash, wanted.hash, { timeout: 10000 })
+      .catch(() => {});
+    await tab.waitForLoadState("load");
+    await tab.waitForFunction(() => {
+      const target = document.getElementById(decodeURIComponent(location.hash.slice(1)));
+      const box = target?.getBoundingClientRect();
+      return box != null && box.bottom > 0 && box.top < window.innerHeight;
+    }, null, { timeout: 10000 }).catch(() => {});
+    const landed = await tab.evaluate(() => {
+      const id = decodeURIComponent(location.hash.slice(1));
+      const target = document.getElementById(id);
+      const box = target?.getBoundingClientRect();
+      return {
+        path: location.pathname,
+        id,
+        text: target?.textContent ?? null,
+        inListing: target?.closest("pre.listing") != null,
+        onScreen: box != null && box.bottom > 0 && box.top < window.innerHeight,
+      };
+    });
+    ++totals.followed;
+    const where = `${path.basename(page)}: ${link.text} -> ${link.href.split("/").pop()}`;
+    if (landed.path !== wanted.pathname) problems.push(`${where}: opened ${landed.path}`);
+    else if (landed.text === null) problems.push(`${where}: no element with that id`);
+    else if (!landed.inListing) problems.push(`${where}: the anchor is not in the listing`);
+    else if (!landed.onScreen) problems.push(`${where}: the declaration is not on the screen`);
+    else if (declaredName(landed.id) !== link.text.split(".").pop().toLowerCase() &&
+      !landed.id.toLowerCase().endsWith(`.${link.text.toLowerCase()}`) &&
+      landed.id.slice(2).toLowerCase() !== link.text.toLowerCase()) {
+      problems.push(`${where}: lands on ${landed.text}, a declaration of another name`);
+    } else if (landed.text.toLowerCase() !== link.text.toLowerCase()) {
+      problems.push(`${where}: the anchor holds ${landed.text}`);
+    }
+    if (landed.path !== new URL(pathToFileURL(page).href).pathname) ++totals.otherPages;
+  }
+}
+
+async function main() {
+  const options = parseArguments(process.argv.slice(2));
+  const browser = await launchChromium();
+  const problems = [];
+  const totals = { followed: 0, otherPages: 0 };
+  const pages = samplePages(options.site, options.pages);
+  await inTabs(browser, pages, (tab, page) =>
+    followLinks(tab, page, options.perPage, problems, totals));
+  await browser.close();
+  console.log(`${pages.length} pages, ${totals.followed} names followed, ` +
+    `${totals.otherPages} of them to another page`);
+  for (const problem of problems.slice(0, 20)) console.log(`FAILED ${problem}`);
+  if (problems.length > 0) process.exit(1);
+  if (totals.followed === 0 || totals.otherPages === 0) {
+    console.log("FAILED: no linked name followed, or none to another page");
+    process.exit(1);
+  }
+}
+
+runMain(main);
