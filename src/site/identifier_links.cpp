@@ -105,7 +105,7 @@ std::shared_ptr<const UnitInterface> ParseUnit(UnitLibrary& library, std::uint32
 void KeepWithinBudget(UnitLibrary& library) {
     for (auto it = library.units.begin();
          it != library.units.end() && library.bytes > kLibraryBudget;) {
-        if (it->second.use_count() == 1) {
+        if (it->second != nullptr && it->second.use_count() == 1) {
             library.bytes -= it->second->bytes;
             it = library.units.erase(it);
         } else {
@@ -115,25 +115,31 @@ void KeepWithinBudget(UnitLibrary& library) {
 }
 
 std::shared_ptr<const UnitInterface> UnitAt(UnitLibrary& library, std::uint32_t index) {
-    {
-        const std::lock_guard lock(library.mutex);
+    std::unique_lock lock(library.mutex);
+    // A unit another thread is parsing is waited for, not parsed twice at once: at the
+    // start every thread asks for the same few large units.
+    for (;;) {
         const auto it = library.units.find(index);
         if (it != library.units.end()) {
-            return it->second;
+            return it->second;  // null for a unit that could not be read
         }
+        if (!library.loading.contains(index)) {
+            break;
+        }
+        library.loaded.wait(lock);
     }
-    // Parsed outside the lock; a unit two threads parse at once is kept once.
+    library.loading.insert(index);
+    lock.unlock();
     std::shared_ptr<const UnitInterface> unit = ParseUnit(library, index);
-    if (unit == nullptr) {
-        return nullptr;
-    }
-    const std::lock_guard lock(library.mutex);
-    const auto [it, added] = library.units.emplace(index, unit);
-    if (added) {
+    lock.lock();
+    library.loading.erase(index);
+    library.units.emplace(index, unit);
+    if (unit != nullptr) {
         library.bytes += unit->bytes;
         KeepWithinBudget(library);
     }
-    return it->second;
+    library.loaded.notify_all();
+    return unit;
 }
 
 /// The best definition for the target of a unit every source has without naming it: of
@@ -246,6 +252,7 @@ std::vector<IdentifierLink> IdentifierLinksOf(UnitLibrary& library, std::uint32_
     Parsing parsing{&library};
     pascal::SourceModel own;
     ParseTreeSource(parsing, index, text, own);
+    std::vector<pascal::Token>().swap(own.tokens);  // the largest part, and not needed now
     const resolve::NameIndex ownIndex = resolve::MakeNameIndex(own);
     const std::vector<std::string> ownAnchors = resolve::DeclarationAnchors(own);
 

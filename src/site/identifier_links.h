@@ -6,12 +6,14 @@
 // anchors on their pages. Only names and declarations in a unit's or program's own file
 // take part: an include file's page gets none yet.
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pascal/conditionals.h"
@@ -39,6 +41,8 @@ struct UnitLibrary {
     std::uint32_t objpas = kNoTarget;
 
     std::mutex mutex{};
+    std::condition_variable loaded{};  ///< a unit being parsed is in units now
+    std::unordered_set<std::uint32_t> loading{};
     std::unordered_map<std::uint32_t, std::shared_ptr<const UnitInterface>> units{};
     std::size_t bytes = 0;  ///< what the units kept take
 };
