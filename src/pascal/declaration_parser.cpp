@@ -267,16 +267,7 @@ bool IsVariableDirectiveAt(const Parser& ps, std::size_t ahead, bool inType) {
 }
 
 bool InTypeBody(const Parser& ps) {
-    switch (ps.model.scopes[ps.scope].kind) {
-        case ScopeKind::ClassBody:
-        case ScopeKind::ObjectBody:
-        case ScopeKind::RecordBody:
-        case ScopeKind::InterfaceBody:
-        case ScopeKind::HelperBody:
-            return true;
-        default:
-            return false;
-    }
+    return IsTypeBody(ps.model.scopes[ps.scope].kind);
 }
 
 // The directives after a variable or typed constant, with or without ";" before each.

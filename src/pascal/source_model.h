@@ -59,6 +59,13 @@ enum class ScopeKind : std::uint8_t {
     Block,          ///< the rest of a compound statement after a Delphi inline var
 };
 
+/// A type's body: the members of a class, object, record, interface or helper.
+constexpr bool IsTypeBody(ScopeKind kind) {
+    return kind == ScopeKind::ClassBody || kind == ScopeKind::ObjectBody ||
+           kind == ScopeKind::RecordBody || kind == ScopeKind::InterfaceBody ||
+           kind == ScopeKind::HelperBody;
+}
+
 struct Scope {
     ScopeKind kind = ScopeKind::Fragment;
     CompilerMode mode = CompilerMode::Fpc;  ///< the mode at the scope's start

@@ -18,18 +18,7 @@ namespace {
 /// property's or procedural type's parameters. A generic's parameters are named by the
 /// type, whose body lies inside them.
 bool NamesItsDeclarations(ScopeKind kind) {
-    switch (kind) {
-        case ScopeKind::Routine:
-        case ScopeKind::Signature:
-        case ScopeKind::ClassBody:
-        case ScopeKind::ObjectBody:
-        case ScopeKind::RecordBody:
-        case ScopeKind::InterfaceBody:
-        case ScopeKind::HelperBody:
-            return true;
-        default:
-            return false;
-    }
+    return kind == ScopeKind::Routine || kind == ScopeKind::Signature || pascal::IsTypeBody(kind);
 }
 
 /// "TOuter.TInner." for a method body's "procedure TOuter.TInner.Bar".

@@ -23,11 +23,7 @@ inline bool IsRoutine(const pascal::Declaration& decl) {
     return decl.kind == pascal::DeclKind::Routine || decl.kind == pascal::DeclKind::Method;
 }
 
-inline bool IsTypeBody(pascal::ScopeKind kind) {
-    return kind == pascal::ScopeKind::ClassBody || kind == pascal::ScopeKind::ObjectBody ||
-           kind == pascal::ScopeKind::RecordBody || kind == pascal::ScopeKind::InterfaceBody ||
-           kind == pascal::ScopeKind::HelperBody;
-}
+using pascal::IsTypeBody;
 
 inline bool IsCalled(const pascal::Reference& ref) {
     return pascal::PostfixAt(ref.postfix, 0) == pascal::kCall;

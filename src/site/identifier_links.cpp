@@ -142,28 +142,6 @@ std::shared_ptr<const UnitInterface> UnitAt(UnitLibrary& library, std::uint32_t 
     return unit;
 }
 
-/// The best definition for the target of a unit every source has without naming it: of
-/// those in the target's own directories, the one whose directory fits best.
-std::uint32_t ImplicitUnit(const std::vector<TreeSource>& tree, const CrossReference& reference,
-                           pascal::Target target, std::string_view name) {
-    for (const UnitName& unit : reference.units) {
-        if (!EqualsIgnoringAsciiCase(unit.name, name)) {
-            continue;
-        }
-        std::uint32_t best = kNoTarget;
-        pascal::PlatformFit bestFit = pascal::PlatformFit::OtherOs;
-        for (const std::uint32_t source : unit.defined) {
-            const pascal::PlatformFit fit = pascal::PathFit(target, DirectoryOf(tree[source].path));
-            if (pascal::Fits(fit) && (best == kNoTarget || fit < bestFit)) {
-                best = source;
-                bestFit = fit;
-            }
-        }
-        return best;
-    }
-    return kNoTarget;
-}
-
 /// One page's sources: its own, parsed whole, then the units its names reach, as they are
 /// asked for.
 struct PageSet {
@@ -231,6 +209,26 @@ bool Linked(const pascal::Reference& ref) {
 }
 
 }  // namespace
+
+std::uint32_t ImplicitUnit(const std::vector<TreeSource>& tree, const CrossReference& reference,
+                           pascal::Target target, std::string_view name) {
+    for (const UnitName& unit : reference.units) {
+        if (!EqualsIgnoringAsciiCase(unit.name, name)) {
+            continue;
+        }
+        std::uint32_t best = kNoTarget;
+        pascal::PlatformFit bestFit = pascal::PlatformFit::OtherOs;
+        for (const std::uint32_t source : unit.defined) {
+            const pascal::PlatformFit fit = pascal::PathFit(target, DirectoryOf(tree[source].path));
+            if (pascal::Fits(fit) && (best == kNoTarget || fit < bestFit)) {
+                best = source;
+                bestFit = fit;
+            }
+        }
+        return best;
+    }
+    return kNoTarget;
+}
 
 std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree,
                                              const CrossReference& reference, pascal::Target target,

@@ -47,6 +47,12 @@ struct UnitLibrary {
     std::size_t bytes = 0;  ///< what the units kept take
 };
 
+/// The best definition for target of a unit every source has without naming it (system,
+/// objpas): of those in the target's own directories, the one whose directory fits best;
+/// kNoTarget when the tree has none.
+std::uint32_t ImplicitUnit(const std::vector<TreeSource>& tree, const CrossReference& reference,
+                           pascal::Target target, std::string_view name);
+
 /// A library for the tree as reference resolved it for target.
 std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree,
                                              const CrossReference& reference, pascal::Target target,

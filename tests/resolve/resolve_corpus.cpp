@@ -29,6 +29,7 @@
 #include "resolve/interface_only.h"
 #include "resolve/name_resolver.h"
 #include "site/cross_reference.h"
+#include "site/identifier_links.h"
 #include "site/link_finder.h"
 #include "site/packed_facts.h"
 
@@ -60,6 +61,16 @@ struct Tree {
     site::CrossReference links;
 };
 
+/// The tree's sources as the site's cross reference sees them; views into tree, which
+/// must stay where it is.
+std::vector<site::TreeSource> SourcesOf(const Tree& tree) {
+    std::vector<site::TreeSource> sources;
+    for (std::size_t i = 0; i < tree.paths.size(); ++i) {
+        sources.push_back({tree.paths[i], &tree.facts[i]});
+    }
+    return sources;
+}
+
 Tree ReadTree(const fs::path& root) {
     Tree tree;
     tree.root = root;
@@ -74,11 +85,7 @@ Tree ReadTree(const fs::path& root) {
         tree.facts.push_back(site::PackFacts(facts));
         tree.unpacked.push_back(std::move(facts));
     }
-    std::vector<site::TreeSource> sources;
-    for (std::size_t i = 0; i < tree.paths.size(); ++i) {
-        sources.push_back({tree.paths[i], &tree.facts[i]});
-    }
-    tree.links = site::ResolveTree(sources, 8, pascal::kDefaultTarget);
+    tree.links = site::ResolveTree(SourcesOf(tree), 8, pascal::kDefaultTarget);
     return tree;
 }
 
@@ -190,29 +197,6 @@ std::uint32_t FindUnit(void* context, std::uint32_t fromModel, std::string_view 
     return resolve::kNone;
 }
 
-/// The best definition for the target of a unit every source has without naming it.
-std::uint32_t ImplicitUnit(const Tree& tree, std::string_view name) {
-    for (const site::UnitName& unit : tree.links.units) {
-        if (!EqualsIgnoringAsciiCase(unit.name, name)) {
-            continue;
-        }
-        std::uint32_t best = resolve::kNone;
-        for (const std::uint32_t source : unit.defined) {
-            const std::string dir = fs::path(tree.paths[source]).parent_path().generic_string();
-            const pascal::PlatformFit fit = pascal::PathFit(pascal::kDefaultTarget, dir);
-            if (pascal::Fits(fit) &&
-                (best == resolve::kNone ||
-                 fit <
-                     pascal::PathFit(pascal::kDefaultTarget,
-                                     fs::path(tree.paths[best]).parent_path().generic_string()))) {
-                best = source;
-            }
-        }
-        return best;
-    }
-    return resolve::kNone;
-}
-
 void AddToClosure(Closure& closure, std::uint32_t source) {
     std::vector<std::uint32_t> waiting{source};
     while (!waiting.empty()) {
@@ -259,8 +243,11 @@ int main(int argc, char** argv) {
     Library library;
     library.tree = &tree;
     library.start = pascal::StartConditionals(pascal::TargetDefines(pascal::kDefaultTarget));
-    const std::uint32_t system = ImplicitUnit(tree, "system");
-    const std::uint32_t objpas = ImplicitUnit(tree, "objpas");
+    const std::vector<site::TreeSource> sources = SourcesOf(tree);
+    const std::uint32_t system =
+        site::ImplicitUnit(sources, tree.links, pascal::kDefaultTarget, "system");
+    const std::uint32_t objpas =
+        site::ImplicitUnit(sources, tree.links, pascal::kDefaultTarget, "objpas");
 
     std::map<std::string, Counts> byDirectory;
     // CODEGLOW_SHOW_UNLINKED=N: the N names most often left unlinked, with how they are
