@@ -8,6 +8,7 @@
 #include "codeglow/markup.h"
 #include "common/source_reader.h"
 #include "highlight/convert_line_with.h"
+#include "pascal/declaration_parser.h"
 
 namespace codeglow::site {
 namespace {
@@ -259,24 +260,26 @@ TEST(LinkFinder, WritesLinksAroundTheNamesOnlyAndChangesNothingElse) {
 }
 
 // Random sources made of the tokens that change what the finder does: whatever links it is
-// given, the listing with its links taken out is the plain listing, and every link closes.
+// given (uses names, includes, and the names of the code where the parser finds them), the
+// listing with its links taken out is the plain listing, and every link closes.
 TEST(LinkFinder, LinksNeverChangeTheListingOfRandomSources) {
     static constexpr std::string_view kTokens[] = {
-        "uses ",    "Unit ",   "program ",   "in ",
-        "'a.pas'",  "'",       ",",          ";",
-        " ",        "\n",      "{$I x.inc}", "{$i '",
-        "(*$I y*)", "{",       "}",          "(*",
-        "*)",       "//",      "A",          "B.C",
-        "end",      "asm ",    "&",          "<",
-        "class",    "= ",      "procedure ", "T.M",
-        "(",        ")",       "interface ", "implementation ",
-        "forward",  "record ", "\r\n",       "package ",
-        "contains "};
+        "uses ",     "Unit ",   "program ",   "in ",
+        "'a.pas'",   "'",       ",",          ";",
+        " ",         "\n",      "{$I x.inc}", "{$i '",
+        "(*$I y*)",  "{",       "}",          "(*",
+        "*)",        "//",      "A",          "B.C",
+        "end",       "asm ",    "&",          "<",
+        "class",     "= ",      "procedure ", "T.M",
+        "(",         ")",       "interface ", "implementation ",
+        "forward",   "record ", "\r\n",       "package ",
+        "contains ", "\t",      "var ",       "X: T;"};
     std::uint32_t seed = 12345;
     const auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
+    std::size_t identifiers = 0;
     for (int round = 0; round < 400; ++round) {
         std::string source;
         const int tokens = 1 + static_cast<int>(next() % 60);
@@ -291,11 +294,27 @@ TEST(LinkFinder, LinksNeverChangeTheListingOfRandomSources) {
         for (std::size_t k = 0; k < facts.includes.size(); ++k) {
             links.includes.push_back(next() % 3 == 0 ? "" : "i" + std::to_string(k) + ".html");
         }
+        // Names of the code linked where the declaration parser finds them, declaring ones
+        // with anchors: dotted names and names beside tabs are written part by part.
+        const pascal::SourceModel model = pascal::ParseSource(source);
+        for (const pascal::Reference& ref : model.references) {
+            if (ref.pos.file == 0 && (ref.flags & pascal::kActive) != 0 &&
+                (ref.flags & (pascal::kInactiveCode | pascal::kEscaped)) == 0 &&
+                ref.context != pascal::RefContext::UnitName && next() % 4 != 0) {
+                const bool declaring = ref.reach == pascal::Reach::Declaring;
+                links.identifiers.push_back(
+                    {ref.pos.line, ref.pos.column, static_cast<std::uint32_t>(ref.name.size()),
+                     "#n" + std::to_string(links.identifiers.size()),
+                     declaring ? "d-n" + std::to_string(links.identifiers.size()) : ""});
+            }
+        }
+        identifiers += links.identifiers.size();
         LinkFinder finder{.links = &links};
         EXPECT_EQ(WithoutLinks(ScanWith(source, finder)), Linked(source, PageLinks{})) << source;
         // The facts of the page's own scan are those of the facts scan.
         EXPECT_EQ(finder.facts, facts) << source;
     }
+    EXPECT_GT(identifiers, 100u) << "the sources gave the parser too few names to link";
 }
 
 }  // namespace
