@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <span>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -89,14 +90,44 @@ std::string_view StemOf(std::string_view path) {
 
 using pascal::PlatformFit;
 
+// The best two definitions of a unit in a directory or a subtree, by their key.
+// a against b with ASCII letters folded to lower case: below, at or above zero.
+int CompareFolded(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(LowerAsciiChar(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAsciiChar(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Orders sources by their file names against a name, with letter case ignored.
+struct ByFoldedName {
+    const std::vector<TreeSource>& sources;
+    bool operator()(std::uint32_t source, std::string_view name) const {
+        return CompareFolded(NameOf(sources[source].path), name) < 0;
+    }
+    bool operator()(std::string_view name, std::uint32_t source) const {
+        return CompareFolded(name, NameOf(sources[source].path)) < 0;
+    }
+};
+
+struct BestTwo {
+    std::uint64_t key = 0;
+    std::uint32_t first = kNoSource;
+    std::uint32_t second = kNoSource;
+};
+
 struct Resolver {
     const std::vector<TreeSource>& sources;
     pascal::Target target{};
-    /// The sources' paths in lower case, end to end: the keys of byPath and byName are
-    /// views into it (a vector, so the views stay when the resolver moves).
-    std::vector<char> lowerPaths{};
-    std::unordered_map<std::string_view, std::uint32_t> byPath{};
-    std::unordered_map<std::string_view, std::vector<std::uint32_t>> byName{};
+    /// The sources with facts by their paths, and by their file names then tree order,
+    /// letter case ignored: sorted lists of indexes into sources.
+    std::vector<std::uint32_t> byPath{};
+    std::vector<std::uint32_t> byName{};
     std::unordered_map<std::string, std::uint32_t> unitOf{};  ///< lower case, into units
     std::vector<UnitName> units{};                            ///< in the order first defined
     std::vector<HeadingKind> headings{};                      ///< per source
@@ -109,8 +140,8 @@ struct Resolver {
     /// For a unit defined more than once: by (unit, directory) the best two definitions in
     /// that directory, and in the subtree below it, by fit and tree order; the keys of
     /// units with mixed definitions also hold, apart, those of the fitting ones alone.
-    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> inDirectory{};
-    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> inSubtree{};
+    std::vector<BestTwo> inDirectory{};  ///< sorted by key
+    std::vector<BestTwo> inSubtree{};    ///< sorted by key
 };
 
 // A use resolved: the source it reaches and the unit name it names, kNoSource for none.
@@ -181,8 +212,15 @@ std::uint32_t FindPath(const Resolver& resolver, std::string_view directory,
     if (!JoinRelative(directory, name, joined)) {
         return kNoSource;
     }
-    const auto found = resolver.byPath.find(joined);
-    return found == resolver.byPath.end() ? kNoSource : found->second;
+    const auto found =
+        std::lower_bound(resolver.byPath.begin(), resolver.byPath.end(), joined,
+                         [&](std::uint32_t source, std::string_view path) {
+                             return CompareFolded(resolver.sources[source].path, path) < 0;
+                         });
+    return found != resolver.byPath.end() &&
+                   CompareFolded(resolver.sources[*found].path, joined) == 0
+               ? *found
+               : kNoSource;
 }
 
 // The key of a unit's definitions in a directory; fitting: of those that fit the target.
@@ -192,8 +230,7 @@ std::uint64_t UnitDirectoryKey(std::uint32_t unit, std::uint32_t directory, bool
 }
 
 // Keeps the best two sources by fit, then tree order (sources come in tree order).
-void KeepBestTwo(const Resolver& resolver, std::pair<std::uint32_t, std::uint32_t>& two,
-                 std::uint32_t source) {
+void KeepBestTwo(const Resolver& resolver, BestTwo& two, std::uint32_t source) {
     const auto better = [&](std::uint32_t a, std::uint32_t b) {
         return b == kNoSource || FitOf(resolver, a) < FitOf(resolver, b);
     };
@@ -205,8 +242,15 @@ void KeepBestTwo(const Resolver& resolver, std::pair<std::uint32_t, std::uint32_
     }
 }
 
-std::uint32_t FirstBut(const std::pair<std::uint32_t, std::uint32_t>& two, std::uint32_t from) {
-    return two.first != from ? two.first : two.second;
+// The better of the two at key that is not from; kNoSource for none.
+std::uint32_t FirstBut(const std::vector<BestTwo>& table, std::uint64_t key, std::uint32_t from) {
+    const auto found =
+        std::lower_bound(table.begin(), table.end(), key,
+                         [](const BestTwo& two, std::uint64_t k) { return two.key < k; });
+    if (found == table.end() || found->key != key) {
+        return kNoSource;
+    }
+    return found->first != from ? found->first : found->second;
 }
 
 // Nearest for the definitions of a unit, in time that does not grow with their number:
@@ -223,14 +267,16 @@ std::uint32_t NearestDefinition(const Resolver& resolver, std::uint32_t from, st
     }
     const bool fitting = resolver.mixed[unit] && CompiledForTarget(resolver, from);
     std::uint32_t directory = resolver.directoryOf[from];
-    if (const auto found = resolver.inDirectory.find(UnitDirectoryKey(unit, directory, fitting));
-        found != resolver.inDirectory.end() && FirstBut(found->second, from) != kNoSource) {
-        return FirstBut(found->second, from);
+    if (const std::uint32_t found =
+            FirstBut(resolver.inDirectory, UnitDirectoryKey(unit, directory, fitting), from);
+        found != kNoSource) {
+        return found;
     }
     for (; directory != kNoSource; directory = resolver.parentOf[directory]) {
-        if (const auto found = resolver.inSubtree.find(UnitDirectoryKey(unit, directory, fitting));
-            found != resolver.inSubtree.end() && FirstBut(found->second, from) != kNoSource) {
-            return FirstBut(found->second, from);
+        if (const std::uint32_t found =
+                FirstBut(resolver.inSubtree, UnitDirectoryKey(unit, directory, fitting), from);
+            found != kNoSource) {
+            return found;
         }
     }
     return kNoSource;
@@ -274,12 +320,10 @@ std::vector<std::uint32_t> EndingWith(const Resolver& resolver, std::string_view
         tail += '/';
         tail += LowerAscii(part);
     }
-    const auto found = resolver.byName.find(LowerAscii(parts.back()));
-    if (found == resolver.byName.end()) {
-        return {};
-    }
+    const auto [first, last] = std::equal_range(resolver.byName.begin(), resolver.byName.end(),
+                                                parts.back(), ByFoldedName{resolver.sources});
     std::vector<std::uint32_t> matching;
-    for (const std::uint32_t candidate : found->second) {
+    for (const std::uint32_t candidate : std::span(first, last)) {
         const std::string path = "/" + LowerAscii(resolver.sources[candidate].path);
         if (path.ends_with(tail)) {
             matching.push_back(candidate);
@@ -341,28 +385,15 @@ void IndexDirectories(Resolver& resolver) {
 
 Resolver MakeResolver(const std::vector<TreeSource>& sources, pascal::Target target) {
     Resolver resolver{sources, target};
-    resolver.byPath.reserve(sources.size());
-    resolver.byName.reserve(sources.size());
     resolver.headings.resize(sources.size(), HeadingKind::None);
-    std::size_t length = 0;
-    for (const TreeSource& source : sources) {
-        length += source.path.size();
-    }
-    resolver.lowerPaths.reserve(length);
     std::string name;
     for (std::uint32_t i = 0; i < sources.size(); ++i) {
         const TreeSource& source = sources[i];
-        if (source.facts == nullptr) {
+        if (!source.hasPage) {
             continue;
         }
-        const std::size_t start = resolver.lowerPaths.size();
-        for (const char c : source.path) {
-            resolver.lowerPaths.push_back(LowerAsciiChar(c));
-        }
-        const std::string_view path(resolver.lowerPaths.data() + start, source.path.size());
-        resolver.byName[NameOf(path)].push_back(i);
-        resolver.byPath.emplace(path, i);
-        const HeadingKind heading = HeadingOf(*source.facts, name);
+        resolver.byPath.push_back(i);
+        const HeadingKind heading = HeadingOf(source.facts, name);
         resolver.headings[i] = heading;
         if (heading != HeadingKind::None && !name.empty()) {
             Define(resolver, LowerAscii(name), name, i);
@@ -370,11 +401,34 @@ Resolver MakeResolver(const std::vector<TreeSource>& sources, pascal::Target tar
             Define(resolver, LowerAscii(StemOf(source.path)), StemOf(source.path), i);
         }
     }
+    // Stable: of paths alike but for case the first in tree order is found.
+    resolver.byName = resolver.byPath;
+    std::stable_sort(resolver.byPath.begin(), resolver.byPath.end(),
+                     [&](std::uint32_t a, std::uint32_t b) {
+                         return CompareFolded(sources[a].path, sources[b].path) < 0;
+                     });
+    std::stable_sort(resolver.byName.begin(), resolver.byName.end(),
+                     [&](std::uint32_t a, std::uint32_t b) {
+                         return CompareFolded(NameOf(sources[a].path), NameOf(sources[b].path)) < 0;
+                     });
     IndexDirectories(resolver);
     resolver.mixed.assign(resolver.units.size(), false);
-    const auto keep = [&](std::uint64_t key, std::uint32_t source, bool inSubtree) {
-        auto& map = inSubtree ? resolver.inSubtree : resolver.inDirectory;
-        KeepBestTwo(resolver, map.try_emplace(key, kNoSource, kNoSource).first->second, source);
+    // A unit's keys are gathered, then folded in key order; units come in the order of
+    // their numbers, the keys' high bits, so each table stays sorted.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> inDirectory;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> inSubtree;
+    const auto fold = [&](std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys,
+                          std::vector<BestTwo>& table) {
+        // Stable: a key's sources stay in tree order.
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [key, source] : keys) {
+            if (table.empty() || table.back().key != key) {
+                table.push_back({key});
+            }
+            KeepBestTwo(resolver, table.back(), source);
+        }
+        keys.clear();
     };
     const auto fits = [&](std::uint32_t source) { return pascal::Fits(FitOf(resolver, source)); };
     for (std::uint32_t unit = 0; unit < resolver.units.size(); ++unit) {
@@ -390,12 +444,14 @@ Resolver MakeResolver(const std::vector<TreeSource>& sources, pascal::Target tar
                     continue;
                 }
                 std::uint32_t directory = resolver.directoryOf[source];
-                keep(UnitDirectoryKey(unit, directory, fitting), source, false);
+                inDirectory.emplace_back(UnitDirectoryKey(unit, directory, fitting), source);
                 for (; directory != kNoSource; directory = resolver.parentOf[directory]) {
-                    keep(UnitDirectoryKey(unit, directory, fitting), source, true);
+                    inSubtree.emplace_back(UnitDirectoryKey(unit, directory, fitting), source);
                 }
             }
         }
+        fold(inDirectory, resolver.inDirectory);
+        fold(inSubtree, resolver.inSubtree);
     }
     return resolver;
 }
@@ -413,7 +469,7 @@ std::vector<std::vector<std::uint32_t>> ResolveIncludes(const Resolver& resolver
         while (!queue.empty()) {
             const std::uint32_t from = queue.front();
             queue.pop_front();
-            UnpackFacts(*sources[from].facts, facts);
+            UnpackFacts(sources[from].facts, facts);
             for (const IncludeName& included : facts.includes) {
                 const std::uint32_t target =
                     ResolveInclude(resolver, from, rootOf[from], included.name);
@@ -426,7 +482,7 @@ std::vector<std::vector<std::uint32_t>> ResolveIncludes(const Resolver& resolver
         }
     };
     for (std::uint32_t i = 0; i < sources.size(); ++i) {
-        if (sources[i].facts != nullptr && resolver.headings[i] != HeadingKind::None) {
+        if (sources[i].hasPage && resolver.headings[i] != HeadingKind::None) {
             rootOf[i] = i;
         }
     }
@@ -436,7 +492,7 @@ std::vector<std::vector<std::uint32_t>> ResolveIncludes(const Resolver& resolver
         }
     }
     for (std::uint32_t i = 0; i < sources.size(); ++i) {
-        if (sources[i].facts != nullptr && rootOf[i] == kNoSource) {
+        if (sources[i].hasPage && rootOf[i] == kNoSource) {
             rootOf[i] = i;
             walkFrom(i);
         }
@@ -524,8 +580,7 @@ FlatLists<std::uint32_t> ListsOfUses(const std::vector<TreeSource>& sources) {
     lists.starts.reserve(sources.size() + 1);
     std::uint32_t total = 0;
     for (const TreeSource& source : sources) {
-        total +=
-            source.facts == nullptr ? 0 : static_cast<std::uint32_t>(UsesCountOf(*source.facts));
+        total += !source.hasPage ? 0 : static_cast<std::uint32_t>(UsesCountOf(source.facts));
         lists.starts.push_back(total);
     }
     lists.values.assign(total, kNoTarget);
@@ -546,11 +601,11 @@ CrossReference ResolveTree(const std::vector<TreeSource>& sources, unsigned jobs
     std::vector<std::vector<std::uint32_t>> includeTargets;
     std::thread includes([&] { includeTargets = ResolveIncludes(resolver); });
     ParallelFor(sources.size(), std::max(1u, jobs - 1), [&](std::size_t from) {
-        if (sources[from].facts == nullptr) {
+        if (!sources[from].hasPage) {
             return;
         }
         SourceFacts facts;
-        UnpackFacts(*sources[from].facts, facts);
+        UnpackFacts(sources[from].facts, facts);
         const std::uint32_t start = reference.uses.starts[from];
         const std::uint32_t count = reference.uses.starts[from + 1] - start;
         for (std::uint32_t k = 0; k < count; ++k) {

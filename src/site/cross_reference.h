@@ -14,8 +14,9 @@ namespace codeglow::site {
 
 /// A source of the tree as the cross reference sees it.
 struct TreeSource {
-    std::string_view path;               ///< in the tree, sorted as the tree is
-    const PackedFacts* facts = nullptr;  ///< null: the source has no page to link to
+    std::string_view path{};   ///< in the tree, sorted as the tree is
+    std::string_view facts{};  ///< packed, as PackFacts makes them
+    bool hasPage = false;      ///< false: the source has no page to link to
 };
 
 /// A file whose uses clause names a unit, at the line that names it.

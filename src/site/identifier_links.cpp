@@ -41,9 +41,9 @@ struct Parsing {
 
 SourceFacts FactsOf(const UnitLibrary& library, std::uint32_t index) {
     SourceFacts facts;
-    const PackedFacts* packed = (*library.tree)[index].facts;
-    if (packed != nullptr) {
-        UnpackFacts(*packed, facts);
+    const TreeSource& source = (*library.tree)[index];
+    if (source.hasPage) {
+        UnpackFacts(source.facts, facts);
     }
     return facts;
 }

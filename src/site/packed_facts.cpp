@@ -75,9 +75,9 @@ bool ParseFactLine(std::string_view line, SourceFacts& facts) {
     return false;
 }
 
-bool UnpackFacts(const PackedFacts& packed, SourceFacts& facts) {
+bool UnpackFacts(std::string_view packed, SourceFacts& facts) {
     facts = {};
-    std::string_view text = packed.text;
+    std::string_view text = packed;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         if (!ParseFactLine(text.substr(0, end), facts)) {
@@ -88,10 +88,10 @@ bool UnpackFacts(const PackedFacts& packed, SourceFacts& facts) {
     return true;
 }
 
-std::size_t UsesCountOf(const PackedFacts& packed) {
+std::size_t UsesCountOf(std::string_view packed) {
     constexpr std::string_view kUses = "uses ";
     std::size_t count = 0;
-    std::string_view text = packed.text;
+    std::string_view text = packed;
     while (!text.empty()) {
         count += text.starts_with(kUses);
         text.remove_prefix(std::min(text.find('\n') + 1, text.size()));
@@ -99,13 +99,13 @@ std::size_t UsesCountOf(const PackedFacts& packed) {
     return count;
 }
 
-HeadingKind HeadingOf(const PackedFacts& packed, std::string& name) {
+HeadingKind HeadingOf(std::string_view packed, std::string& name) {
     name.clear();
-    if (!packed.text.starts_with("heading ")) {
+    if (!packed.starts_with("heading ")) {
         return HeadingKind::None;
     }
     SourceFacts heading;
-    const std::string_view text = packed.text;
+    const std::string_view text = packed;
     if (!ParseFactLine(text.substr(0, text.find('\n')), heading)) {
         return HeadingKind::None;
     }

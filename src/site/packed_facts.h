@@ -20,13 +20,13 @@ struct PackedFacts {
 PackedFacts PackFacts(const SourceFacts& facts);
 
 /// The facts packed in packed; false, with facts as far as read, when a line is not one.
-bool UnpackFacts(const PackedFacts& packed, SourceFacts& facts);
+bool UnpackFacts(std::string_view packed, SourceFacts& facts);
 
 /// How many uses names packed holds, counted without unpacking them.
-std::size_t UsesCountOf(const PackedFacts& packed);
+std::size_t UsesCountOf(std::string_view packed);
 
 /// The heading kind and name alone, read from the first line without unpacking the rest.
-HeadingKind HeadingOf(const PackedFacts& packed, std::string& name);
+HeadingKind HeadingOf(std::string_view packed, std::string& name);
 
 /// Reads one fact line ("heading unit Name", "uses 3 SysUtils", "include 9 x.inc") into
 /// facts; false when line is none.

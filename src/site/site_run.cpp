@@ -60,7 +60,7 @@ struct SiteFile {
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
     std::uint64_t lines = 0;
-    PackedFacts facts{};  ///< what the source says about units
+    std::string_view facts{};  ///< what the source says about units, packed: in the run's store
     /// The hash of what its page shows from other sources: the manifest's until the cross
     /// reference is made, for an unchanged page.
     std::uint64_t linkHash = 0;
@@ -124,6 +124,9 @@ struct Run {
     std::uint64_t savedManifestHash = 0;      ///< the hash of the manifest on disk
     bool hasManifest = false;
     std::string paths{};  ///< every source's path, end to end; never grows once filled
+    /// Each source's packed facts, by its index, until they are gathered into the store.
+    std::vector<std::string> looseFacts{};
+    std::string factsStore{};  ///< every source's packed facts, end to end
     std::vector<SiteFile> files{};
     Progress progress{};
     std::uint64_t removed = 0;
@@ -300,6 +303,7 @@ std::vector<std::string> Plan(Run& run) {
     const bool sameOptions = run.old.options == run.optionsKey;
     // Both lists are sorted by source, so one pass pairs each source with its earlier page.
     std::vector<std::string> gone;
+    run.looseFacts.resize(run.files.size());
     auto earlier = run.old.pages.begin();
     const auto end = run.old.pages.end();
     std::string page;
@@ -324,7 +328,7 @@ std::vector<std::string> Plan(Run& run) {
             file.outcome = Outcome::Unchanged;
             file.lines = earlier->lines;
             file.encoding = EncodingCodeOf(earlier->encoding);
-            file.facts = std::move(earlier->facts);
+            run.looseFacts[&file - run.files.data()] = std::move(earlier->facts.text);
             file.linkHash = earlier->linkHash;
         }
         if (listed) {
@@ -372,7 +376,7 @@ void MakeManifest(const Run& run, const std::vector<FileEntry>& files, bool jour
                                    !page.starts_with(file.path) || !page.ends_with(".html");
             AppendPageLines(text, {file.path, shortened ? std::string_view(page) : "", file.size,
                                    file.modifiedNs, file.lines, file.linkHash,
-                                   EncodingNameOf(file.encoding), file.facts.text});
+                                   EncodingNameOf(file.encoding), file.facts});
         } else if (journal && file.outcome == Outcome::ToWrite) {
             AppendPendingLine(text, file.path);
         }
@@ -569,7 +573,7 @@ bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text
 void FindFactsOf(Run& run, Worker& worker, SiteFile& file) {
     std::string_view text;
     if (ReadSource(run, worker, file, text)) {
-        file.facts = PackFacts(FindFacts(text));
+        run.looseFacts[&file - run.files.data()] = PackFacts(FindFacts(text)).text;
     }
 }
 
@@ -747,12 +751,34 @@ void GatherFacts(Run& run) {
                 [&](Worker& worker, SiteFile& file) { FindFactsOf(run, worker, file); });
 }
 
+// Gathers every source's facts into one store, in tree order: a string each would cost its
+// own block, and those made on the threads lie scattered among what the scans freed, which
+// then goes back to the system whole.
+void StoreFacts(Run& run) {
+    std::size_t total = 0;
+    for (const std::string& facts : run.looseFacts) {
+        total += facts.size();
+    }
+    run.factsStore.reserve(total);
+    for (const std::string& facts : run.looseFacts) {
+        run.factsStore += facts;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < run.looseFacts.size(); ++i) {
+        const std::size_t size = run.looseFacts[i].size();
+        run.files[i].facts = std::string_view(run.factsStore).substr(start, size);
+        start += size;
+    }
+    std::vector<std::string>().swap(run.looseFacts);
+    platform::ReleaseFreeMemory();
+}
+
 // Resolves the links of the whole tree; an unchanged page whose links or users changed is
 // written again.
 void CrossReferenceTree(Run& run) {
     run.tree.reserve(run.files.size());
     for (const SiteFile& file : run.files) {
-        run.tree.push_back({file.path, file.outcome == Outcome::Failed ? nullptr : &file.facts});
+        run.tree.push_back({file.path, file.facts, file.outcome != Outcome::Failed});
     }
     run.reference = ResolveTree(run.tree, run.options.jobs, run.options.target);
     const std::vector<std::uint64_t> hashes = LinkHashes(run.tree, run.reference, run.options.jobs);
@@ -1083,17 +1109,20 @@ int PublishSite(Run& run) {
     // Links reach across the tree, so what every source says is known before a page is
     // written; nothing is written yet.
     // When every source is the one the earlier run saw, every link goes where it went.
-    if (!SameSources(run, gone)) {
+    const bool sameSources = SameSources(run, gone);
+    if (!sameSources) {
         GatherFacts(run);
         if (platform::BreakRequested()) {
             ReportBreak(run.progress);
             return kUserBreak;
         }
+    }
+    StoreFacts(run);  // what the facts' scan left freed goes back with the loose facts
+    if (!sameSources) {
         CrossReferenceTree(run);
         LinkIdentifiers(run);
+        platform::ReleaseFreeMemory();
     }
-    // What the facts' scan left freed is not needed for the pages.
-    platform::ReleaseFreeMemory();
 
     // The journal: before a file is written or removed the manifest lists it, so a run that
     // is stopped leaves no file of the site unlisted, and the next one finishes its work.

@@ -66,7 +66,7 @@ struct Tree {
 std::vector<site::TreeSource> SourcesOf(const Tree& tree) {
     std::vector<site::TreeSource> sources;
     for (std::size_t i = 0; i < tree.paths.size(); ++i) {
-        sources.push_back({tree.paths[i], &tree.facts[i]});
+        sources.push_back({tree.paths[i], tree.facts[i].text, true});
     }
     return sources;
 }

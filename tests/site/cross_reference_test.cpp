@@ -35,7 +35,7 @@ Resolved Resolve(const std::vector<Source>& sources) {
     resolved.facts.reserve(sources.size());
     for (const Source& source : sources) {
         resolved.facts.push_back(PackFacts(source.facts));
-        resolved.tree.push_back({source.path, &resolved.facts.back()});
+        resolved.tree.push_back({source.path, resolved.facts.back().text, true});
     }
     resolved.reference = ResolveTree(resolved.tree);
     return resolved;
@@ -188,7 +188,7 @@ TEST(CrossReference, APageHashChangesWithItsTargetsAndUsersOnly) {
 
 TEST(CrossReference, ASourceWithoutAPageIsNoTarget) {
     const PackedFacts user = PackFacts(Unit("User", {{"Broken", 1, ""}}));
-    const std::vector<TreeSource> tree = {{"broken.pas", nullptr}, {"user.pas", &user}};
+    const std::vector<TreeSource> tree = {{"broken.pas", {}, false}, {"user.pas", user.text, true}};
     const CrossReference reference = ResolveTree(tree);
     EXPECT_EQ(reference.uses[1][0], kNoTarget);
     ASSERT_EQ(reference.units.size(), 1u);
@@ -262,7 +262,7 @@ TEST(CrossReference, TheTargetChoosesAmongPlatformDirectories) {
         std::vector<TreeSource> tree;
         for (const Source& source : sources) {
             facts.push_back(PackFacts(source.facts));
-            tree.push_back({source.path, &facts.back()});
+            tree.push_back({source.path, facts.back().text, true});
         }
         const CrossReference reference = ResolveTree(tree, 2, target);
         const std::uint32_t found = c.use >= kIncludes
@@ -277,7 +277,7 @@ TEST(CrossReference, TheTargetChoosesAmongPlatformDirectories) {
     facts.reserve(sources.size());
     for (const Source& source : sources) {
         facts.push_back(PackFacts(source.facts));
-        tree.push_back({source.path, &facts.back()});
+        tree.push_back({source.path, facts.back().text, true});
     }
     EXPECT_EQ(ResolveTree(tree, 1).counts.intoOtherPlatforms, 1u);
 }

@@ -64,7 +64,7 @@ TEST(Manifest, ReadsTheFormatBeforeShortenedNames) {
     EXPECT_EQ(read.pages[0].source, "a.pas");
     EXPECT_EQ(read.pages[0].page, "");
     SourceFacts facts;
-    ASSERT_TRUE(UnpackFacts(read.pages[0].facts, facts));
+    ASSERT_TRUE(UnpackFacts(read.pages[0].facts.text, facts));
     ASSERT_EQ(facts.uses.size(), 1u);
     EXPECT_EQ(facts.uses[0], (UsedName{"SysUtils", 4, ""}));
     // What is written is always the current format.
@@ -87,16 +87,16 @@ TEST(PackedFacts, UnpackToWhatWasPacked) {
     for (const SourceFacts& facts : cases) {
         const PackedFacts packed = PackFacts(facts);
         SourceFacts unpacked;
-        ASSERT_TRUE(UnpackFacts(packed, unpacked)) << packed.text;
+        ASSERT_TRUE(UnpackFacts(packed.text, unpacked)) << packed.text;
         EXPECT_EQ(unpacked, facts) << packed.text;
-        EXPECT_EQ(UsesCountOf(packed), facts.uses.size()) << packed.text;
+        EXPECT_EQ(UsesCountOf(packed.text), facts.uses.size()) << packed.text;
         std::string name;
-        EXPECT_EQ(HeadingOf(packed, name), facts.heading) << packed.text;
+        EXPECT_EQ(HeadingOf(packed.text, name), facts.heading) << packed.text;
         EXPECT_EQ(name, facts.name);
     }
     SourceFacts unpacked;
-    EXPECT_FALSE(UnpackFacts(PackedFacts{"uses x SysUtils\n"}, unpacked));
-    EXPECT_FALSE(UnpackFacts(PackedFacts{"page 1 2 3 0 UTF-8 a.pas\n"}, unpacked));
+    EXPECT_FALSE(UnpackFacts("uses x SysUtils\n", unpacked));
+    EXPECT_FALSE(UnpackFacts("page 1 2 3 0 UTF-8 a.pas\n", unpacked));
 }
 
 TEST(Manifest, AFinishedRunWritesNoJournalLine) {
