@@ -697,7 +697,9 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
 }
 
 // Does work for each of files on options.jobs threads, largest first so that no long file
-// starts last, within the memory budget.
+// starts last, within the memory budget. A file whose share is a part 1/k of the budget or
+// more is taken only by the first k threads: no more of its size fit in the budget at once,
+// and each thread's heap keeps room for the largest file it has converted.
 template <typename Work>
 void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work work) {
     std::stable_sort(files.begin(), files.end(),
@@ -705,14 +707,24 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
     if (showProgress) {
         StartProgress(run.progress, files.size());
     }
-    std::atomic<std::size_t> next{0};
+    std::vector<std::atomic<bool>> taken(files.size());
+    std::atomic<std::size_t> lanes{0};
+    std::atomic<std::size_t> done{0};
     MemoryBudget budget{.left = kMemoryBudget};
     std::atomic<std::uint64_t> bytesSinceRelease{0};
     const auto convert = [&] {
         Worker worker;
         worker.bytes.reserve(kKeptBuffer);
         ConfigureDecoder(worker.decoder, run.options.legacyEncoding);
-        for (std::size_t i = next++; i < files.size() && !platform::BreakRequested(); i = next++) {
+        const std::uint64_t largest = kMemoryBudget / (lanes++ + 1);
+        // Shares fall as sizes do: this thread's files are those from the first that fits.
+        const auto fits = std::partition_point(
+            files.begin(), files.end(), [&](const SiteFile* f) { return ShareOf(*f) > largest; });
+        for (std::size_t i = static_cast<std::size_t>(fits - files.begin());
+             i < files.size() && !platform::BreakRequested(); ++i) {
+            if (taken[i].load(std::memory_order_relaxed) || taken[i].exchange(true)) {
+                continue;
+            }
             const std::uint64_t share = ShareOf(*files[i]);
             Take(budget, share);
             work(worker, *files[i]);
@@ -721,7 +733,7 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
             // What the threads freed stays in their heaps otherwise, up to the run's end:
             // it is given back every 256 files, and every 32 MiB of sources.
             const std::uint64_t read = bytesSinceRelease += files[i]->size;
-            if (i % 256 == 255 || read > kReleaseEvery) {
+            if (done++ % 256 == 255 || read > kReleaseEvery) {
                 bytesSinceRelease = 0;
                 platform::ReleaseFreeMemory();
             }

@@ -143,6 +143,44 @@ TEST(SiteRun, PagesAreTheSameWhateverTheNumberOfJobs) {
     EXPECT_EQ(SiteBytes(dir.path / "one"), SiteBytes(dir.path / "eight"));
 }
 
+// Large sources are shared out among fewer threads than small ones: every source, from
+// empty to one larger than the memory the threads may take at once, still gets its page,
+// the same with one thread as with many.
+TEST(SiteRun, EveryPageIsWrittenWhateverTheSizesAndTheJobs) {
+    test::TempDir dir;
+    const std::string line = "procedure P; begin { a comment } WriteLn('text'); end;\n";
+    // Up to 16 threads, the largest for the first thread alone.
+    const std::vector<std::size_t> sizes = {0,        40,       4 << 10,  200 << 10, 700 << 10,
+                                            3u << 20, 3u << 20, 9u << 19, 20};
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        std::string text;
+        while (text.size() < sizes[i]) {
+            text += line;
+        }
+        texts.push_back(text);
+        Write(dir.path / "tree" / ("s" + std::to_string(i) + ".pas"), text);
+    }
+    std::map<std::string, std::string> first;
+    for (const char* jobs : {"1", "3", "16"}) {
+        const std::string site = std::string("site-") + jobs;
+        ASSERT_EQ(RunSite({"--jobs", jobs, "tree", site}, dir.path).exitStatus, 0) << jobs;
+        const std::map<std::string, std::string> bytes = SiteBytes(dir.path / site);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const auto page = bytes.find("s" + std::to_string(i) + ".pas.html");
+            ASSERT_NE(page, bytes.end()) << jobs << " jobs, source " << i;
+            // The listing holds the lines, not the last line's end.
+            EXPECT_TRUE(ListingText(page->second) + (texts[i].empty() ? "" : "\n") == texts[i])
+                << jobs << " jobs, source " << i;
+        }
+        if (first.empty()) {
+            first = bytes;
+        } else {
+            EXPECT_TRUE(bytes == first) << jobs << " jobs";
+        }
+    }
+}
+
 TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
