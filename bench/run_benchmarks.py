@@ -132,17 +132,34 @@ def spawn(command, stdout=None):
                           file_actions=actions)
 
 
-def timed(command, stdout=None):
-    """Wall seconds and peak resident set (KiB) of one run. The peak comes from GNU time,
-    whose child is the command alone: a child of this process would count this process's
-    memory as its own."""
+def timed_with_cpu(command, stdout=None):
+    """Wall seconds, peak resident set (KiB) and CPU seconds (user and system) of one run.
+    They come from GNU time, whose child is the command alone: a child of this process
+    would count this process's memory as its own."""
     start = time.perf_counter()
-    _, status, _ = os.wait4(spawn([GNU_TIME, "-f", "%M", "-o", PEAK_FILE, *command], stdout), 0)
+    _, status, _ = os.wait4(
+        spawn([GNU_TIME, "-f", "%M %U %S", "-o", PEAK_FILE, *command], stdout), 0)
     seconds = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {' '.join(command)}")
     with open(PEAK_FILE) as f:
-        return seconds, int(f.read().split()[-1])
+        peak, user, system = f.read().split()[-3:]
+    return seconds, int(peak), float(user) + float(system)
+
+
+def timed(command, stdout=None):
+    """Wall seconds and peak resident set (KiB) of one run."""
+    seconds, peak, _ = timed_with_cpu(command, stdout)
+    return seconds, peak
+
+
+def timed_to_disk(command):
+    """Wall seconds of one run and of the sync after it: the run's writes on the disk, not
+    only in the page cache; and its CPU seconds."""
+    seconds, peak, cpu = timed_with_cpu(command)
+    start = time.perf_counter()
+    sh(["sync"])
+    return seconds, peak, cpu, seconds + time.perf_counter() - start
 
 
 def medians(commands, runs):
@@ -209,18 +226,22 @@ def publish_medians(tree, runs):
     site_program = os.path.join(BUILD, "codeglow-site")
     copy = os.path.join(WORK, "tree-copy")
     site = os.path.join(WORK, "site")
-    times = {"cp": [], "site": [], "again": []}
+    times = {"cp": [], "site": [], "again": [], "cp_disk": [], "site_disk": [], "site_cpu": []}
     memory = {"site": [], "again": []}
     timed(["cp", "-r", tree, copy])  # warms the page cache
     for _ in range(runs):
         shutil.rmtree(copy, ignore_errors=True)
         sh(["sync"])
-        times["cp"].append(timed(["cp", "-r", tree, copy])[0])
+        seconds, _, _, to_disk = timed_to_disk(["cp", "-r", tree, copy])
+        times["cp"].append(seconds)
+        times["cp_disk"].append(to_disk)
         shutil.rmtree(copy, ignore_errors=True)
         shutil.rmtree(site, ignore_errors=True)
         sh(["sync"])
-        seconds, rss = timed([site_program, "--quiet", tree, site])
+        seconds, rss, cpu, to_disk = timed_to_disk([site_program, "--quiet", tree, site])
         times["site"].append(seconds)
+        times["site_disk"].append(to_disk)
+        times["site_cpu"].append(cpu)
         memory["site"].append(rss)
         seconds, rss = timed([site_program, "--quiet", tree, site])
         times["again"].append(seconds)
@@ -250,9 +271,20 @@ def scale_case(runs, copies):
                      f"{memory['site'] / 1024:.1f} MiB"))
         rows.append((f"scale, {label}", "codeglow-site again", f"{times['again']:.3f} s", "",
                      "", f"{memory['again'] / 1024:.1f} MiB"))
+        rows.append((f"scale, {label}", "cp -r, then sync", f"{times['cp_disk']:.3f} s", "", "", ""))
+        rows.append((f"scale, {label}", "codeglow-site, then sync", f"{times['site_disk']:.3f} s",
+                     "", f"{times['site_disk'] / times['cp_disk']:.1f} x cp -r", ""))
     (t1, m1), (tn, mn) = results["1 copy"], results[f"{copies} copies"]
     rows.append((f"scale, {copies} / 1", "codeglow-site", f"{tn['site'] / t1['site']:.1f} x time",
-                 "", f"cp -r: {tn['cp'] / t1['cp']:.1f} x", f"{mn['site'] / m1['site']:.1f} x memory"))
+                 "", f"cp -r: {tn['cp'] / t1['cp']:.1f} x", f"{mn['site'] / m1['site']:.2f} x memory"))
+    # The wall time of many copies waits for the disk's write-back, which one copy leaves to
+    # the kernel after it ends: with the sync after each run both pay for their writes.
+    rows.append((f"scale, {copies} / 1", "codeglow-site, with its sync",
+                 f"{tn['site_disk'] / t1['site_disk']:.1f} x time", "",
+                 f"cp -r: {tn['cp_disk'] / t1['cp_disk']:.1f} x", ""))
+    rows.append((f"scale, {copies} / 1", "codeglow-site, CPU (user + system)",
+                 f"{tn['site_cpu'] / t1['site_cpu']:.1f} x time", "",
+                 f"{t1['site_cpu']:.1f} s and {tn['site_cpu']:.1f} s", ""))
     return rows
 
 
