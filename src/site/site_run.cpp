@@ -53,43 +53,48 @@ constexpr std::size_t kManifestPiece = 1 << 20;  ///< made and written a piece a
 
 enum class Outcome : std::uint8_t { Unchanged, ToWrite, Written, Failed };
 
+// What few sources have: why the page is not there, and what the search box finds in it.
+struct FileExtras {
+    std::string problem{};  ///< empty unless its page is not there
+    SearchSource search{};  ///< with --search
+};
+
 // One source of the tree and what became of its page: held for every source for the whole
-// run, so kept small.
+// run, so kept small. Its path and what it says about units are in the run's tree.
 struct SiteFile {
-    std::string_view path{};  ///< relative to the tree's top, held in the run's path store
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
     std::uint64_t lines = 0;
-    std::string_view facts{};  ///< what the source says about units, packed: in the run's store
     /// The hash of what its page shows from other sources: the manifest's until the cross
     /// reference is made, for an unchanged page.
     std::uint64_t linkHash = 0;
-    std::unique_ptr<std::string> problem{};  ///< why its page is not there, where it is not
-    std::unique_ptr<SearchSource> search{};  ///< what the search box finds in it (--search)
+    std::unique_ptr<FileExtras> extras{};  ///< made when first needed
     Outcome outcome = Outcome::ToWrite;
     EntryKind page = EntryKind::Missing;  ///< what stood where its page goes, at the start
     std::uint8_t encoding = 0;            ///< what it was read as: see EncodingCodeOf
     bool searched = false;                ///< search holds what the source says now
 };
 
+FileExtras& ExtrasOf(SiteFile& file) {
+    if (file.extras == nullptr) {
+        file.extras = std::make_unique<FileExtras>();
+    }
+    return *file.extras;
+}
+
 std::string_view ProblemOf(const SiteFile& file) {
-    return file.problem == nullptr ? std::string_view() : std::string_view(*file.problem);
+    return file.extras == nullptr ? std::string_view() : std::string_view(file.extras->problem);
 }
 
 void SetProblem(SiteFile& file, std::string problem) {
-    file.problem = std::make_unique<std::string>(std::move(problem));
+    ExtrasOf(file).problem = std::move(problem);
 }
 
 // What the search box finds in file, made when first asked for: only with --search.
 SearchSource& SearchOf(SiteFile& file) {
-    if (file.search == nullptr) {
-        file.search = std::make_unique<SearchSource>();
-    }
-    return *file.search;
+    return ExtrasOf(file).search;
 }
 
-// The name of an encoding as the list spells it, in storage that lasts; empty for a name
-// this build does not read (an earlier site's), whose pages are then written again.
 // Encodings as a source's record holds them: 0 for a name this build does not read (an
 // earlier site's, whose pages are then written again), 1 for UTF-8, 2 on for the legacy
 // encodings in their list's order.
@@ -134,11 +139,22 @@ struct Run {
     std::set<std::string> touchedDirectories{};  ///< where files were removed
     std::vector<FileEntry> listed{};  ///< the files besides pages that the manifest lists
     std::set<std::string> foreign{};  ///< files the site would write but did not make
-    std::vector<TreeSource> tree{};   ///< the sources as the cross reference sees them
+    /// Every source's path (relative to the tree's top, in the path store) and packed facts
+    /// (in the facts store), by its index: as the cross reference sees them.
+    std::vector<TreeSource> tree{};
+    bool crossReferenced = false;
     CrossReference reference{};
     std::unique_ptr<UnitLibrary> units{};  ///< with --identifier-links: the units pages use
     std::uint32_t shards = 1;              ///< the search's word shards
 };
+
+std::size_t IndexOf(const Run& run, const SiteFile& file) {
+    return static_cast<std::size_t>(&file - run.files.data());
+}
+
+std::string_view PathOf(const Run& run, const SiteFile& file) {
+    return run.tree[IndexOf(run, file)].path;
+}
 
 std::string InOutput(const Run& run, std::string_view path) {
     return run.options.outputDir + "/" + std::string(path);
@@ -188,7 +204,7 @@ void FindPages(Run& run) {
     for (std::uint32_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    const auto directoryOf = [&](std::uint32_t i) { return DirectoryOf(run.files[i].path); };
+    const auto directoryOf = [&](std::uint32_t i) { return DirectoryOf(run.tree[i].path); };
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return directoryOf(a) < directoryOf(b);
     });
@@ -208,7 +224,7 @@ void FindPages(Run& run) {
         }
         for (std::size_t i = starts[group]; i < starts[group + 1]; ++i) {
             SiteFile& file = run.files[order[i]];
-            file.page = KindOf(directory, NameOf(PagePathOf(file.path)));
+            file.page = KindOf(directory, NameOf(PagePathOf(PathOf(run, file))));
         }
         CloseDirectory(directory);
     });
@@ -308,12 +324,13 @@ std::vector<std::string> Plan(Run& run) {
     const auto end = run.old.pages.end();
     std::string page;
     for (SiteFile& file : run.files) {
-        for (; earlier != end && earlier->source < file.path; ++earlier) {
+        const std::string_view path = PathOf(run, file);
+        for (; earlier != end && earlier->source < path; ++earlier) {
             gone.push_back(PageOf(*earlier));
         }
-        const bool listed = earlier != end && earlier->source == file.path;
-        page = PagePathOf(file.path);
-        if (file.problem != nullptr) {
+        const bool listed = earlier != end && earlier->source == path;
+        page = PagePathOf(path);
+        if (!ProblemOf(file).empty()) {
             file.outcome = Outcome::Failed;
         } else if (file.page == EntryKind::Link) {
             file.outcome = Outcome::Failed;
@@ -328,7 +345,7 @@ std::vector<std::string> Plan(Run& run) {
             file.outcome = Outcome::Unchanged;
             file.lines = earlier->lines;
             file.encoding = EncodingCodeOf(earlier->encoding);
-            run.looseFacts[&file - run.files.data()] = std::move(earlier->facts.text);
+            run.looseFacts[IndexOf(run, file)] = std::move(earlier->facts.text);
             file.linkHash = earlier->linkHash;
         }
         if (listed) {
@@ -370,15 +387,16 @@ void MakeManifest(const Run& run, const std::vector<FileEntry>& files, bool jour
     AppendManifestHeader(text, run.optionsKey, !journal);
     std::string page;
     for (const SiteFile& file : run.files) {
+        const TreeSource& source = run.tree[IndexOf(run, file)];
         if (file.outcome == Outcome::Unchanged || file.outcome == Outcome::Written) {
-            page = PagePathOf(file.path);
-            const bool shortened = page.size() != file.path.size() + 5 ||
-                                   !page.starts_with(file.path) || !page.ends_with(".html");
-            AppendPageLines(text, {file.path, shortened ? std::string_view(page) : "", file.size,
+            page = PagePathOf(source.path);
+            const bool shortened = page.size() != source.path.size() + 5 ||
+                                   !page.starts_with(source.path) || !page.ends_with(".html");
+            AppendPageLines(text, {source.path, shortened ? std::string_view(page) : "", file.size,
                                    file.modifiedNs, file.lines, file.linkHash,
-                                   EncodingNameOf(file.encoding), file.facts});
+                                   EncodingNameOf(file.encoding), source.facts});
         } else if (journal && file.outcome == Outcome::ToWrite) {
-            AppendPendingLine(text, file.path);
+            AppendPendingLine(text, source.path);
         }
         flushFull();
     }
@@ -460,8 +478,8 @@ void RemoveLeftover(Run& run, const std::string& path) {
 // directory above a source.
 std::vector<std::string> PlannedFiles(const Run& run) {
     std::set<std::string> directories{""};
-    for (const SiteFile& file : run.files) {
-        std::string_view directory = DirectoryOf(file.path);
+    for (const TreeSource& source : run.tree) {
+        std::string_view directory = DirectoryOf(source.path);
         while (!directory.empty() && directories.insert(std::string(directory)).second) {
             directory = DirectoryOf(directory);
         }
@@ -555,8 +573,8 @@ void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std
 // when it cannot be read.
 bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text) {
     std::string reason;
-    const std::string sourcePath = InSource(run, file.path);
-    if (!ReadFileBelow(run.sources, file.path, worker.bytes, reason)) {
+    const std::string sourcePath = InSource(run, PathOf(run, file));
+    if (!ReadFileBelow(run.sources, PathOf(run, file), worker.bytes, reason)) {
         file.outcome = Outcome::Failed;
         SetProblem(file, reason);
         Fail(run, "cannot read " + sourcePath + ": " + reason);
@@ -573,7 +591,7 @@ bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text
 void FindFactsOf(Run& run, Worker& worker, SiteFile& file) {
     std::string_view text;
     if (ReadSource(run, worker, file, text)) {
-        run.looseFacts[&file - run.files.data()] = PackFacts(FindFacts(text)).text;
+        run.looseFacts[IndexOf(run, file)] = PackFacts(FindFacts(text)).text;
     }
 }
 
@@ -582,7 +600,7 @@ std::vector<PageUser> UsersOf(const Run& run, std::size_t index) {
     std::vector<PageUser> users;
     users.reserve(run.reference.usedBy[index].size());
     for (const UnitUser& user : run.reference.usedBy[index]) {
-        users.push_back({run.files[user.source].path, user.line});
+        users.push_back({run.tree[user.source].path, user.line});
     }
     return users;
 }
@@ -590,11 +608,11 @@ std::vector<PageUser> UsersOf(const Run& run, std::size_t index) {
 // A source the compiler reads as a whole: a unit, program, library or package, or any
 // source but an include file without a heading, which is read only as a part of the units
 // that include it.
-bool IsCompiledWhole(const SiteFile& file) {
-    const std::string_view path = file.path;
+bool IsCompiledWhole(const TreeSource& source) {
+    const std::string_view path = source.path;
     std::string name;
     return !(path.size() >= 4 && EqualsIgnoringAsciiCase(path.substr(path.size() - 4), ".inc")) ||
-           HeadingOf(file.facts, name) != HeadingKind::None;
+           HeadingOf(source.facts, name) != HeadingKind::None;
 }
 
 // Reads a source for the units' library, on the thread that asks: each thread decodes with
@@ -614,7 +632,7 @@ bool ReadForLibrary(void* context, std::uint32_t index, std::string& text) {
     }
     std::string reason;
     if (index >= run.files.size() ||
-        !ReadFileBelow(run.sources, run.files[index].path, reader.bytes, reason)) {
+        !ReadFileBelow(run.sources, run.tree[index].path, reader.bytes, reason)) {
         return false;
     }
     text.assign(DecodeSource(reader.decoder,
@@ -641,16 +659,16 @@ void LinkIdentifiers(Run& run) {
 void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
                PendingFile& pending) {
     std::string reason;
-    const std::string pagePath = InOutput(run, PagePathOf(file.path));
+    const std::string pagePath = InOutput(run, PagePathOf(PathOf(run, file)));
     worker.page.file = FileOf(pending);
     worker.page.text.clear();
-    const std::size_t index = static_cast<std::size_t>(&file - run.files.data());
+    const std::size_t index = IndexOf(run, file);
     PageLinks links = LinksOf(run.tree, run.reference, index);
-    if (run.units != nullptr && IsCompiledWhole(file)) {
+    if (run.units != nullptr && IsCompiledWhole(run.tree[index])) {
         links.identifiers = IdentifierLinksOf(*run.units, static_cast<std::uint32_t>(index), text);
     }
     const PageFacts facts{run.siteName,
-                          file.path,
+                          run.tree[index].path,
                           file.size,
                           EncodingNameOf(file.encoding),
                           &links,
@@ -677,7 +695,7 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
         return;
     }
     std::string reason;
-    const std::string page = PagePathOf(file.path);
+    const std::string page = PagePathOf(PathOf(run, file));
     const std::string pagePath = InOutput(run, page);
     DirectoryHandle directory;
     PendingFile pending;
@@ -778,7 +796,7 @@ void StoreFacts(Run& run) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < run.looseFacts.size(); ++i) {
         const std::size_t size = run.looseFacts[i].size();
-        run.files[i].facts = std::string_view(run.factsStore).substr(start, size);
+        run.tree[i].facts = std::string_view(run.factsStore).substr(start, size);
         start += size;
     }
     std::vector<std::string>().swap(run.looseFacts);
@@ -788,10 +806,10 @@ void StoreFacts(Run& run) {
 // Resolves the links of the whole tree; an unchanged page whose links or users changed is
 // written again.
 void CrossReferenceTree(Run& run) {
-    run.tree.reserve(run.files.size());
-    for (const SiteFile& file : run.files) {
-        run.tree.push_back({file.path, file.facts, file.outcome != Outcome::Failed});
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        run.tree[i].hasPage = run.files[i].outcome != Outcome::Failed;
     }
+    run.crossReferenced = true;
     run.reference = ResolveTree(run.tree, run.options.jobs, run.options.target);
     const std::vector<std::uint64_t> hashes = LinkHashes(run.tree, run.reference, run.options.jobs);
     for (std::size_t i = 0; i < run.files.size(); ++i) {
@@ -826,13 +844,13 @@ void GatherSearch(Run& run) {
     }
     ForEachFile(run, std::move(files), false, [&](Worker& worker, SiteFile& file) {
         std::string reason;
-        if (!ReadFileBelow(run.sources, file.path, worker.bytes, reason)) {
+        if (!ReadFileBelow(run.sources, PathOf(run, file), worker.bytes, reason)) {
             return;
         }
         const std::string_view bytes(worker.bytes.data(), worker.bytes.size());
         std::string encoding;
-        file.search = std::make_unique<SearchSource>(
-            ScanForSearch(bytes, DecodeSource(worker.decoder, bytes, encoding), run.shards));
+        SearchOf(file) =
+            (ScanForSearch(bytes, DecodeSource(worker.decoder, bytes, encoding), run.shards));
         file.searched = true;
     });
 }
@@ -861,9 +879,9 @@ std::vector<SearchDataFile> MakeSearchData(Run& run) {
         const SiteFile& file = run.files[i];
         if (file.outcome == Outcome::Written || file.outcome == Outcome::Unchanged) {
             idOf[i] = static_cast<std::uint32_t>(site.files.size());
-            pages.push_back(PagePathOf(file.path));
+            pages.push_back(PagePathOf(run.tree[i].path));
             site.files.push_back(
-                {file.path, pages.back(), file.searched ? file.search.get() : nullptr});
+                {run.tree[i].path, pages.back(), file.searched ? &file.extras->search : nullptr});
         }
     }
     std::string heading;
@@ -871,7 +889,7 @@ std::vector<SearchDataFile> MakeSearchData(Run& run) {
         for (const std::uint32_t source : unit.defined) {
             if (idOf[source] != UINT32_MAX) {
                 site.units.push_back({unit.name,
-                                      HeadingName(HeadingOf(run.files[source].facts, heading)),
+                                      HeadingName(HeadingOf(run.tree[source].facts, heading)),
                                       idOf[source]});
             }
         }
@@ -967,7 +985,7 @@ std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run,
     for (const SiteFile& file : run.files) {
         const bool converted =
             file.outcome == Outcome::Written || file.outcome == Outcome::Unchanged;
-        indexed.push_back({file.path, file.size, file.lines, converted, ProblemOf(file)});
+        indexed.push_back({PathOf(run, file), file.size, file.lines, converted, ProblemOf(file)});
     }
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
     std::vector<FileEntry> written;
@@ -1051,11 +1069,13 @@ void TakeSources(Run& run, std::vector<SourceFile>& sources) {
     }
     run.paths.reserve(length);
     run.files.reserve(sources.size());
+    run.tree.reserve(sources.size());
     for (SourceFile& source : sources) {
         const std::size_t start = run.paths.size();
         run.paths += source.path;
+        run.tree.push_back(
+            {std::string_view(run.paths).substr(start, source.path.size()), {}, true});
         SiteFile& file = run.files.emplace_back();
-        file.path = std::string_view(run.paths).substr(start, source.path.size());
         file.size = source.size;
         file.modifiedNs = source.modifiedNs;
         if (!source.problem.empty()) {
@@ -1114,8 +1134,8 @@ int PublishSite(Run& run) {
     const std::vector<std::string> gone = Plan(run);
     for (const SiteFile& file : run.files) {
         if (file.outcome == Outcome::Failed) {
-            Fail(run,
-                 "cannot read " + InSource(run, file.path) + ": " + std::string(ProblemOf(file)));
+            Fail(run, "cannot read " + InSource(run, PathOf(run, file)) + ": " +
+                          std::string(ProblemOf(file)));
         }
     }
     // Links reach across the tree, so what every source says is known before a page is
@@ -1180,7 +1200,7 @@ int PublishSite(Run& run) {
     // Indexes follow from the sources' pages alone: when every page is as it was, and every
     // file the manifest lists is there, the site is up to date.
     if (!NothingChanged(run, gone)) {
-        if (run.tree.empty() && !run.files.empty()) {
+        if (!run.crossReferenced && !run.files.empty()) {
             CrossReferenceTree(run);  // the unit index needs it
         }
         std::vector<SearchDataFile> search;
