@@ -238,6 +238,30 @@ TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
         << recoded.standardError;
 }
 
+// The list of what the site wrote decides what a run may remove: one that does not end
+// with its last line's end, or was not written by codeglow-site, is named, and nothing in
+// the site changes.
+TEST(SiteRun, ADamagedManifestIsNamedAndNothingIsWritten) {
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
+    const std::string manifest = test::ReadFile(dir.path / "site/.codeglow-site-manifest");
+    Write(dir.path / "tree/added.pas", "begin end.\n");
+    // Cut inside its last line, and another's text before it.
+    for (const std::string& damaged :
+         {manifest.substr(0, manifest.size() - 1), "<!DOCTYPE html>\n" + manifest}) {
+        Write(dir.path / "site/.codeglow-site-manifest", damaged);
+        const std::map<std::string, SiteFileState> before = Snapshot(dir.path / "site");
+        const test::RunResult run = RunSite({"tree", "site"}, dir.path);
+        EXPECT_EQ(run.exitStatus, 2) << run.standardError;
+        EXPECT_NE(run.standardError.find(
+                      ".codeglow-site-manifest is damaged or of another version; nothing written"),
+                  std::string::npos)
+            << run.standardError;
+        EXPECT_TRUE(ChangedFiles(before, Snapshot(dir.path / "site")).empty());
+    }
+}
+
 TEST(SiteRun, NeverTouchesFilesItDidNotWrite) {
     test::TempDir dir;
     MakeTree(dir.path / "tree");
