@@ -203,9 +203,201 @@ bool PlainAnchor(std::string_view anchor) {
 }
 
 bool Linked(const pascal::Reference& ref) {
-    return ref.pos.file == 0 && (ref.flags & pascal::kActive) != 0 &&
+    return (ref.flags & pascal::kActive) != 0 &&
            (ref.flags & (pascal::kInactiveCode | pascal::kEscaped)) == 0 &&
            ref.context != pascal::RefContext::UnitName;
+}
+
+// For each source, the one whose names its page shows: itself for a unit, program or
+// library, and for an include file the unit that includes it (directly or through other
+// include files) that fits the target best, the first in tree order among equals; then any
+// source no other includes, itself.
+std::vector<std::uint32_t> RootsOf(const std::vector<TreeSource>& tree,
+                                   const CrossReference& reference, pascal::Target target) {
+    std::vector<std::uint32_t> rootOf(tree.size(), kNoTarget);
+    std::vector<bool> isUnit(tree.size(), false);
+    std::string name;
+    for (std::uint32_t i = 0; i < tree.size(); ++i) {
+        isUnit[i] = tree[i].hasPage && HeadingOf(tree[i].facts, name) != HeadingKind::None;
+        rootOf[i] = isUnit[i] ? i : kNoTarget;
+    }
+    std::vector<pascal::PlatformFit> fitOf(tree.size(), pascal::PlatformFit::OtherOs);
+    std::vector<std::uint32_t> seenFrom(tree.size(), kNoTarget);
+    std::vector<std::uint32_t> queue;
+    for (std::uint32_t unit = 0; unit < tree.size(); ++unit) {
+        if (!isUnit[unit]) {
+            continue;
+        }
+        const pascal::PlatformFit fit = pascal::PathFit(target, DirectoryOf(tree[unit].path));
+        seenFrom[unit] = unit;
+        queue.assign(1, unit);
+        while (!queue.empty()) {
+            const std::uint32_t from = queue.back();
+            queue.pop_back();
+            for (const std::uint32_t file : reference.includes[from]) {
+                if (file == kNoTarget || seenFrom[file] == unit) {
+                    continue;
+                }
+                seenFrom[file] = unit;
+                queue.push_back(file);
+                const bool better =
+                    rootOf[file] == kNoTarget ||
+                    (pascal::Fits(fit) && (!pascal::Fits(fitOf[file]) || fit < fitOf[file]));
+                if (!isUnit[file] && better) {
+                    rootOf[file] = unit;
+                    fitOf[file] = fit;
+                }
+            }
+        }
+    }
+    for (std::uint32_t i = 0; i < tree.size(); ++i) {
+        if (tree[i].hasPage && rootOf[i] == kNoTarget) {
+            rootOf[i] = i;
+        }
+    }
+    return rootOf;
+}
+
+// The links and anchors of the names in the files of a parsed source that their pages show
+// (shown[k]: file k of parsing.files, 0 the source's own): one list for each, by line.
+std::vector<std::vector<IdentifierLink>> LinksByFile(UnitLibrary& library, std::uint32_t root,
+                                                     const Parsing& parsing,
+                                                     const pascal::SourceModel& own,
+                                                     const std::vector<bool>& shown) {
+    std::vector<std::vector<IdentifierLink>> links(parsing.files.size());
+    const resolve::NameIndex ownIndex = resolve::MakeNameIndex(own);
+    const std::vector<std::string> ownAnchors = resolve::DeclarationAnchors(own);
+
+    PageSet page{&library};
+    page.set.models.push_back(&own);
+    page.set.indexes.push_back(&ownIndex);
+    page.sources.push_back(root);
+    page.modelOf[root] = 0;
+    page.set.findUnit = FindUnit;
+    page.set.context = &page;
+    resolve::Resolver resolver = resolve::MakeResolver(page.set);
+
+    const auto anchorOf = [&](resolve::Target t) -> const std::string& {
+        return t.model == 0 ? ownAnchors[t.declaration]
+                            : page.units[t.model - 1]->anchors[t.declaration];
+    };
+    // The page a declaration is on: its unit's, or an included file's where that unit is
+    // the one its page is shown for; kNoTarget otherwise.
+    const auto pageOf = [&](resolve::Target t) -> std::uint32_t {
+        const std::uint16_t declared =
+            page.set.models[t.model]->declarations[t.declaration].pos.file;
+        const std::vector<std::uint32_t>& files =
+            t.model == 0 ? parsing.files : page.units[t.model - 1]->files;
+        if (declared >= files.size()) {
+            return kNoTarget;
+        }
+        // An include file's page shows the first place its unit includes it.
+        const std::uint32_t source = files[declared];
+        const bool onPage = declared == 0 || (library.rootOf[source] == page.sources[t.model] &&
+                                              std::find(files.begin(), files.end(), source) ==
+                                                  files.begin() + declared);
+        return onPage ? source : kNoTarget;
+    };
+    for (std::uint32_t r = 0; r < own.references.size(); ++r) {
+        const pascal::Reference& ref = own.references[r];
+        const std::uint16_t file = ref.pos.file;
+        if (file >= shown.size() || !shown[file] || !Linked(ref)) {
+            continue;
+        }
+        resolve::Target target = resolve::ResolveReference(resolver, 0, r);
+        std::string id;
+        if (ref.reach == pascal::Reach::Declaring) {
+            id = ownAnchors[ref.declaration];
+            const resolve::Target heading = resolve::HeadingOf(resolver, target);
+            target = heading.found() && heading.model == 0 ? heading : target;
+        }
+        const std::uint32_t targetPage = target.found() ? pageOf(target) : kNoTarget;
+        if (targetPage == kNoTarget) {
+            continue;
+        }
+        const std::string& anchor = anchorOf(target);
+        if (!PlainAnchor(anchor) || (!id.empty() && !PlainAnchor(id))) {
+            continue;
+        }
+        IdentifierLink link;
+        link.line = ref.pos.line;
+        link.column = ref.pos.column;
+        link.length = static_cast<std::uint32_t>(ref.name.size());
+        const std::uint32_t here = parsing.files[file];
+        if (targetPage != here) {
+            link.href = PageHref((*library.tree)[here].path, (*library.tree)[targetPage].path);
+        }
+        link.href += "#" + anchor;
+        link.id = std::move(id);
+        links[file].push_back(std::move(link));
+    }
+    for (std::vector<IdentifierLink>& list : links) {
+        std::sort(list.begin(), list.end(), [](const IdentifierLink& a, const IdentifierLink& b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
+    }
+    return links;
+}
+
+// The links of root's own page and of every include file whose page shows root's names,
+// parsing root once; text is root's where the caller has it, empty to read it.
+void MakeLinksOf(UnitLibrary& library, std::uint32_t root, std::string_view text,
+                 IncludedLinks& made) {
+    std::string read;
+    if (text.empty()) {
+        if (!library.read(library.readContext, root, read)) {
+            return;
+        }
+        text = read;
+    }
+    Parsing parsing{&library};
+    pascal::SourceModel own;
+    ParseTreeSource(parsing, root, text, own);
+    std::vector<pascal::Token>().swap(own.tokens);  // the largest part, and not needed now
+    // Where the unit includes a file more than once, its page shows the first.
+    std::vector<bool> shown(parsing.files.size(), false);
+    shown[0] = true;
+    for (std::size_t k = 1; k < parsing.files.size(); ++k) {
+        const std::uint32_t source = parsing.files[k];
+        shown[k] = library.rootOf[source] == root &&
+                   std::find(parsing.files.begin(), parsing.files.end(), source) ==
+                       parsing.files.begin() + static_cast<std::ptrdiff_t>(k);
+    }
+    std::vector<std::vector<IdentifierLink>> links =
+        LinksByFile(library, root, parsing, own, shown);
+    for (std::size_t k = 0; k < links.size(); ++k) {
+        if (shown[k]) {
+            made.byFile.emplace(parsing.files[k], std::move(links[k]));
+        }
+    }
+}
+
+// The links of index's page, which shows root's names: the first of root's pages to be
+// written parses root for all of them; the others wait for it, then take theirs.
+std::vector<IdentifierLink> TakeLinks(UnitLibrary& library, std::uint32_t root, std::uint32_t index,
+                                      std::string_view text) {
+    std::unique_lock lock(library.mutex);
+    auto [entry, added] = library.included.try_emplace(root);
+    if (added) {
+        entry->second = std::make_shared<IncludedLinks>();
+        const std::shared_ptr<IncludedLinks> made = entry->second;
+        lock.unlock();
+        MakeLinksOf(library, root, root == index ? text : std::string_view(), *made);
+        lock.lock();
+        made->ready = true;
+        library.loaded.notify_all();
+    }
+    const std::shared_ptr<IncludedLinks> made = library.included.at(root);
+    library.loaded.wait(lock, [&] { return made->ready; });
+    std::vector<IdentifierLink> links;
+    if (const auto found = made->byFile.find(index); found != made->byFile.end()) {
+        links = std::move(found->second);
+        made->byFile.erase(found);
+    }
+    if (made->byFile.empty()) {
+        library.included.erase(root);
+    }
+    return links;
 }
 
 }  // namespace
@@ -241,68 +433,21 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
     library->start = pascal::StartConditionals(pascal::TargetDefines(target));
     library->system = ImplicitUnit(tree, reference, target, "system");
     library->objpas = ImplicitUnit(tree, reference, target, "objpas");
+    library->rootOf = RootsOf(tree, reference, target);
     return library;
 }
 
 std::vector<IdentifierLink> IdentifierLinksOf(UnitLibrary& library, std::uint32_t index,
                                               std::string_view text) {
-    std::vector<IdentifierLink> links;
-    Parsing parsing{&library};
-    pascal::SourceModel own;
-    ParseTreeSource(parsing, index, text, own);
-    std::vector<pascal::Token>().swap(own.tokens);  // the largest part, and not needed now
-    const resolve::NameIndex ownIndex = resolve::MakeNameIndex(own);
-    const std::vector<std::string> ownAnchors = resolve::DeclarationAnchors(own);
+    return TakeLinks(library, index, index, text);
+}
 
-    PageSet page{&library};
-    page.set.models.push_back(&own);
-    page.set.indexes.push_back(&ownIndex);
-    page.sources.push_back(index);
-    page.modelOf[index] = 0;
-    page.set.findUnit = FindUnit;
-    page.set.context = &page;
-    resolve::Resolver resolver = resolve::MakeResolver(page.set);
-
-    const std::string_view from = (*library.tree)[index].path;
-    const auto anchorOf = [&](resolve::Target t) -> const std::string& {
-        return t.model == 0 ? ownAnchors[t.declaration]
-                            : page.units[t.model - 1]->anchors[t.declaration];
-    };
-    for (std::uint32_t r = 0; r < own.references.size(); ++r) {
-        const pascal::Reference& ref = own.references[r];
-        if (!Linked(ref)) {
-            continue;
-        }
-        resolve::Target target = resolve::ResolveReference(resolver, 0, r);
-        std::string id;
-        if (ref.reach == pascal::Reach::Declaring) {
-            id = ownAnchors[ref.declaration];
-            const resolve::Target heading = resolve::HeadingOf(resolver, target);
-            target = heading.found() && heading.model == 0 ? heading : target;
-        }
-        if (!target.found() ||
-            page.set.models[target.model]->declarations[target.declaration].pos.file != 0) {
-            continue;  // nothing, or a declaration in an include file, whose page has no anchors
-        }
-        const std::string& anchor = anchorOf(target);
-        if (!PlainAnchor(anchor) || (!id.empty() && !PlainAnchor(id))) {
-            continue;
-        }
-        IdentifierLink link;
-        link.line = ref.pos.line;
-        link.column = ref.pos.column;
-        link.length = static_cast<std::uint32_t>(ref.name.size());
-        if (target.model != 0) {
-            link.href = PageHref(from, (*library.tree)[page.sources[target.model]].path);
-        }
-        link.href += "#" + anchor;
-        link.id = std::move(id);
-        links.push_back(std::move(link));
+std::vector<IdentifierLink> IncludedIdentifierLinksOf(UnitLibrary& library, std::uint32_t index) {
+    const std::uint32_t root = library.rootOf[index];
+    if (root == kNoTarget || root == index) {
+        return {};
     }
-    std::sort(links.begin(), links.end(), [](const IdentifierLink& a, const IdentifierLink& b) {
-        return a.line != b.line ? a.line < b.line : a.column < b.column;
-    });
-    return links;
+    return TakeLinks(library, root, index, {});
 }
 
 }  // namespace codeglow::site

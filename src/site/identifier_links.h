@@ -3,8 +3,8 @@
 // The links of a page's names to their declarations, as the compiler resolves them: the
 // page's source parsed whole, the units it uses as other units see them (their interface
 // parts, parsed once and shared by the threads that write pages), and the declarations'
-// anchors on their pages. Only names and declarations in a unit's or program's own file
-// take part: an include file's page gets none yet.
+// anchors on their pages, an include file's among them where its page shows the unit that
+// the declarations are seen through.
 
 #include <condition_variable>
 #include <cstdint>
@@ -29,6 +29,13 @@ using ReadTreeSource = bool (*)(void* context, std::uint32_t index, std::string&
 
 struct UnitInterface;
 
+/// The links of a unit's page and of the include files whose pages show its names, made
+/// together when the first is asked for, each handed over once.
+struct IncludedLinks {
+    bool ready = false;
+    std::unordered_map<std::uint32_t, std::vector<IdentifierLink>> byFile{};  ///< by tree source
+};
+
 /// The tree's units as pages need them. Made once the tree is cross-referenced; shared by
 /// the threads that write pages.
 struct UnitLibrary {
@@ -39,12 +46,17 @@ struct UnitLibrary {
     pascal::ConditionalState start{};  ///< the target's defines
     std::uint32_t system = kNoTarget;  ///< the units every source has without naming them
     std::uint32_t objpas = kNoTarget;
+    /// Per source: the one compiled with it (itself for a unit or program), kNoTarget for
+    /// a source without a page.
+    std::vector<std::uint32_t> rootOf{};
 
     std::mutex mutex{};
     std::condition_variable loaded{};  ///< a unit being parsed is in units now
     std::unordered_set<std::uint32_t> loading{};
     std::unordered_map<std::uint32_t, std::shared_ptr<const UnitInterface>> units{};
     std::size_t bytes = 0;  ///< what the units kept take
+    /// By unit: the links of its page and its include files' not yet handed over.
+    std::unordered_map<std::uint32_t, std::shared_ptr<IncludedLinks>> included{};
 };
 
 /// The best definition for target of a unit every source has without naming it (system,
@@ -58,9 +70,14 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
                                              const CrossReference& reference, pascal::Target target,
                                              ReadTreeSource read, void* readContext);
 
-/// The links and anchors of the names in the page of the source at index, whose text
-/// (as the page shows it) is given, by line and column.
+/// The links and anchors of the names in the page of the source at index, a source
+/// compiled whole, whose text (as the page shows it) is given, by line and column.
 std::vector<IdentifierLink> IdentifierLinksOf(UnitLibrary& library, std::uint32_t index,
                                               std::string_view text);
+
+/// The same for an include file, whose names are those of the unit it is compiled with,
+/// as the cross reference follows includes: that unit is parsed whole, and the file shows
+/// what it holds where the unit includes it first. None for a file no unit includes.
+std::vector<IdentifierLink> IncludedIdentifierLinksOf(UnitLibrary& library, std::uint32_t index);
 
 }  // namespace codeglow::site

@@ -664,8 +664,14 @@ void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
     worker.page.text.clear();
     const std::size_t index = IndexOf(run, file);
     PageLinks links = LinksOf(run.tree, run.reference, index);
-    if (run.units != nullptr && IsCompiledWhole(run.tree[index])) {
-        links.identifiers = IdentifierLinksOf(*run.units, static_cast<std::uint32_t>(index), text);
+    if (run.units != nullptr) {
+        // A source that a unit includes shows that unit's names, whatever its name ends in.
+        const auto source = static_cast<std::uint32_t>(index);
+        if (run.units->rootOf[source] != source) {
+            links.identifiers = IncludedIdentifierLinksOf(*run.units, source);
+        } else if (IsCompiledWhole(run.tree[index])) {
+            links.identifiers = IdentifierLinksOf(*run.units, source, text);
+        }
     }
     const PageFacts facts{run.siteName,
                           run.tree[index].path,

@@ -12,6 +12,7 @@ import argparse
 import html
 import os
 import re
+import shutil
 import subprocess
 import sys
 import urllib.parse
@@ -59,6 +60,8 @@ def main():
         print(f"SKIPPED: {options.tree} is not installed (apt-get install fpc-source)")
         return SKIPPED
     if not options.no_publish:
+        # Published anew: pages an earlier build left would be read back as this one's.
+        shutil.rmtree(options.site, ignore_errors=True)
         subprocess.run([options.program, "--quiet", "--identifier-links", options.tree,
                         options.site], check=True)
     ids = {}

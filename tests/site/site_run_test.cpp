@@ -688,5 +688,57 @@ TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
     EXPECT_EQ(test::ReadFile(site / "app/main.lpr.html").find("#d-"), std::string::npos);
 }
 
+// Declarations in an include file belong to the unit that includes it: its page shows them
+// with their anchors and links as that unit sees them. A file two units include shows the
+// first's; links through the other's would land on names it does not show, and stay plain.
+TEST(SiteRun, IdentifierLinksReachDeclarationsInIncludeFiles) {
+    test::TempDir dir;
+    const fs::path tree = dir.path / "tree";
+    const fs::path site = dir.path / "site";
+    Write(tree / "lib/colors.pas",
+          "unit Colors;\n{$mode objfpc}\ninterface\n{$I colorsh.inc}\nimplementation\n"
+          "{$I colors.inc}\nend.\n");
+    Write(tree / "lib/colorsh.inc",
+          "type\n  TColor = class\n    Red: Integer;\n    function Mix(A: Integer): Integer;\n"
+          "  end;\n");
+    Write(tree / "lib/colors.inc",
+          "function TColor.Mix(A: Integer): Integer;\nbegin\n  Result := Red + A;\nend;\n");
+    Write(tree / "app/paint.lpr",
+          "program Paint;\n{$mode objfpc}\nuses Colors;\nvar\n  C: TColor;\nbegin\n"
+          "  C := TColor.Create;\n  WriteLn(C.Mix(C.Red));\nend.\n");
+    Write(tree / "other/dup.pas",
+          "unit Dup;\n{$mode objfpc}\ninterface\n{$I ../lib/colorsh.inc}\nimplementation\nend.\n");
+    Write(tree / "other/use2.lpr",
+          "program Use2;\n{$mode objfpc}\nuses Dup;\nvar\n  D: TColor;\nbegin\nend.\n");
+    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+
+    const std::string paint = test::ReadFile(site / "app/paint.lpr.html");
+    for (const char* link : {"<a href=\"../lib/colorsh.inc.html#d-TColor\">TColor</a>.Create",
+                             "<a href=\"../lib/colorsh.inc.html#d-TColor.Mix\">Mix</a>",
+                             "<a href=\"../lib/colorsh.inc.html#d-TColor.Red\">Red</a>"}) {
+        EXPECT_NE(paint.find(link), std::string::npos) << link << "\n" << paint;
+    }
+    const std::string header = test::ReadFile(site / "lib/colorsh.inc.html");
+    std::string source = test::ReadFile(tree / "lib/colorsh.inc");
+    source.pop_back();
+    EXPECT_EQ(ListingText(header), source);
+    EXPECT_NE(header.find("<a id=\"d-TColor\""), std::string::npos) << header;
+    EXPECT_NE(header.find("<a id=\"d-TColor.Red\""), std::string::npos) << header;
+    // The method's body, in the other include file, links to its heading in the class.
+    const std::string body = test::ReadFile(site / "lib/colors.inc.html");
+    EXPECT_NE(
+        body.find("<a href=\"../lib/colorsh.inc.html#d-TColor\">TColor</a>.<a "
+                  "id=\"d-TColor.Mix\" href=\"../lib/colorsh.inc.html#d-TColor.Mix\">Mix</a>"),
+        std::string::npos)
+        << body;
+    EXPECT_NE(body.find("<a href=\"../lib/colorsh.inc.html#d-TColor.Red\">Red</a> + "),
+              std::string::npos)
+        << body;
+    // Through Dup, which colorsh.inc's page does not show, TColor stays plain.
+    EXPECT_EQ(test::ReadFile(site / "other/use2.lpr.html").find("#d-TColor"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace codeglow
