@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 #include "codeglow/ascii_case.h"
 #include "pascal/declaration_parser.h"
@@ -281,6 +282,19 @@ std::vector<std::vector<IdentifierLink>> LinksByFile(UnitLibrary& library, std::
         return t.model == 0 ? ownAnchors[t.declaration]
                             : page.units[t.model - 1]->anchors[t.declaration];
     };
+    // Each heading's body, the first where several name it: a heading links to it.
+    std::unordered_map<std::uint32_t, std::uint32_t> bodyOf;
+    for (std::uint32_t d = 0; d < own.declarations.size(); ++d) {
+        const pascal::Declaration& declaration = own.declarations[d];
+        if (declaration.kind != pascal::DeclKind::Routine &&
+            (declaration.flags & pascal::kMethodBody) == 0) {
+            continue;
+        }
+        const resolve::Target heading = resolve::HeadingOf(resolver, {0, d});
+        if (heading.found() && heading.model == 0 && heading.declaration != d) {
+            bodyOf.emplace(heading.declaration, d);
+        }
+    }
     // The page a declaration is on: its unit's, or an included file's where that unit is
     // the one its page is shown for; kNoTarget otherwise.
     const auto pageOf = [&](resolve::Target t) -> std::uint32_t {
@@ -307,9 +321,21 @@ std::vector<std::vector<IdentifierLink>> LinksByFile(UnitLibrary& library, std::
         resolve::Target target = resolve::ResolveReference(resolver, 0, r);
         std::string id;
         if (ref.reach == pascal::Reach::Declaring) {
+            // A body links to its heading, a heading to its body, anything else to itself.
             id = ownAnchors[ref.declaration];
             const resolve::Target heading = resolve::HeadingOf(resolver, target);
-            target = heading.found() && heading.model == 0 ? heading : target;
+            const auto body = target.model == 0 ? bodyOf.find(target.declaration) : bodyOf.end();
+            resolve::Target counterpart = target;
+            if (heading.found() && heading.model == 0 &&
+                heading.declaration != target.declaration) {
+                counterpart = heading;
+            } else if (body != bodyOf.end()) {
+                counterpart = {0, body->second};
+            }
+            // One whose page does not show it leaves the name linking to itself.
+            if (pageOf(counterpart) != kNoTarget) {
+                target = counterpart;
+            }
         }
         const std::uint32_t targetPage = target.found() ? pageOf(target) : kNoTarget;
         if (targetPage == kNoTarget) {

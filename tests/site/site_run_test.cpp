@@ -662,7 +662,12 @@ TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
     source = test::ReadFile(tree / "lib/shapes.pas");
     source.pop_back();
     EXPECT_EQ(ListingText(shapes), source);
-    // A method's body links to its heading in the class; a name after a tab links too.
+    // A method's heading links to its body, the body to its heading; a name after a tab
+    // links too.
+    for (const char* heading : {"<a id=\"d-TShape.Add\" href=\"#d-TShape.Add~3\">Add</a>(",
+                                "<a id=\"d-TShape.Add~2\" href=\"#d-TShape.Add~4\">Add</a>("}) {
+        EXPECT_NE(shapes.find(heading), std::string::npos) << heading << "\n" << shapes;
+    }
     EXPECT_NE(shapes.find("<a href=\"#d-TShape\">TShape</a>.<a id=\"d-TShape.Add~3\" "
                           "href=\"#d-TShape.Add\">Add</a>"),
               std::string::npos)
@@ -726,7 +731,10 @@ TEST(SiteRun, IdentifierLinksReachDeclarationsInIncludeFiles) {
     EXPECT_EQ(ListingText(header), source);
     EXPECT_NE(header.find("<a id=\"d-TColor\""), std::string::npos) << header;
     EXPECT_NE(header.find("<a id=\"d-TColor.Red\""), std::string::npos) << header;
-    // The method's body, in the other include file, links to its heading in the class.
+    // The method's heading links to its body in the other include file, and the body back.
+    EXPECT_NE(header.find("<a id=\"d-TColor.Mix\" href=\"../lib/colors.inc.html#d-TColor.Mix\">"),
+              std::string::npos)
+        << header;
     const std::string body = test::ReadFile(site / "lib/colors.inc.html");
     EXPECT_NE(
         body.find("<a href=\"../lib/colorsh.inc.html#d-TColor\">TColor</a>.<a "
