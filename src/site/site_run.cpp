@@ -856,7 +856,7 @@ void GatherSearch(Run& run) {
         const std::string_view bytes(worker.bytes.data(), worker.bytes.size());
         std::string encoding;
         SearchOf(file) =
-            (ScanForSearch(bytes, DecodeSource(worker.decoder, bytes, encoding), run.shards));
+            ScanForSearch(bytes, DecodeSource(worker.decoder, bytes, encoding), run.shards);
         file.searched = true;
     });
 }
