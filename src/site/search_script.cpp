@@ -91,27 +91,48 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   }
 
   // Each letter of query begins a word of name or continues the letter before; positions
-  // receives where each letter matched, the earliest way that begins the most words.
-  // Returns the number of words begun, or -1.
+  // receives where each letter matched, the earliest such way. Returns the number of words
+  // begun, or -1. From the last letter back, fits[qi][j] says that letters qi... can match
+  // with letter qi at j, and later[qi][j] that some word start at j or after can take it:
+  // a table of query by name, so a long query over a long name stays quick.
+  let fits = new Uint8Array(1024);
+  let later = new Uint8Array(1024);
+  let starts = new Uint8Array(256);
   function wordStartMatch(query, key, name, positions) {
     const m = query.length;
-    let budget = 2000;
-    let begun = 0;
-    function go(qi, previous) {
-      if (qi === m) return true;
-      if (--budget < 0) return false;
-      for (let j = key.indexOf(query[qi], previous + 1); j >= 0 && key.length - j >= m - qi;
-        j = key.indexOf(query[qi], j + 1)) {
-        const starts = startsWord(name, j);
-        if (!starts && (qi === 0 || j !== previous + 1)) continue;
-        positions[qi] = j;
-        if (starts) ++begun;
-        if (go(qi + 1, j)) return true;
-        if (starts) --begun;
-      }
-      return false;
+    const n = key.length;
+    if (m === 0 || m > n) return m === 0 ? 0 : -1;
+    const w = n + 1;
+    if (fits.length < m * w) {
+      fits = new Uint8Array(2 * m * w);
+      later = new Uint8Array(2 * m * w);
     }
-    return go(0, -1) ? begun : -1;
+    if (starts.length < n) starts = new Uint8Array(2 * n);
+    for (let j = 0; j < n; ++j) starts[j] = startsWord(name, j) ? 1 : 0;
+    for (let qi = m - 1; qi >= 0; --qi) {
+      const c = query.charCodeAt(qi);
+      const row = qi * w;
+      const next = row + w;
+      fits[row + n] = 0;
+      later[row + n] = 0;
+      for (let j = n - 1; j >= 0; --j) {
+        // The next letter either continues at j + 1 or begins a word after j.
+        const fit = key.charCodeAt(j) === c && (qi === m - 1 || fits[next + j + 1] === 1 || later[next + j + 1] === 1) ? 1 : 0;
+        fits[row + j] = fit;
+        later[row + j] = (fit & starts[j]) | later[row + j + 1];
+      }
+    }
+    let begun = 0;
+    for (let qi = 0, previous = -1; qi < m; ++qi) {
+      const row = qi * w;
+      let j = previous + 1;
+      while (j < n && !(fits[row + j] === 1 && (starts[j] === 1 || (qi > 0 && j === previous + 1)))) ++j;
+      if (j === n) return -1;
+      positions[qi] = j;
+      begun += starts[j];
+      previous = j;
+    }
+    return begun;
   }
 
   // How well name (key: its lower case; base: where its last part starts) matches query:
@@ -144,16 +165,22 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     return Array.from(positions);
   }
 
-  function scoreOf(found, rank, pathLength, nameLength) {
-    return (((found.tier * 64 + found.sub) * 8 + rank) * 4096 + Math.min(pathLength, 4095)) * 1024 +
-      Math.min(nameLength, 1023);
+  // The keys of names, text being the names joined by "\n": the whole text folded at once,
+  // and names beyond ASCII again one by one, since toLowerCase folds more than A-Z there.
+  function keysOf(names, text) {
+    const keys = text.toLowerCase().split("\n");
+    if (/[^\0-\x7f]/.test(text)) {
+      for (let i = 0; i < names.length; ++i) if (/[^\0-\x7f]/.test(names[i])) keys[i] = lower(names[i]);
+    }
+    return keys;
   }
 
   // A table of names: names once each, and for each its entries [first[i], first[i + 1]).
-  function makeTable(names, kinds, first, kind, path, line, lastPart) {
-    const keys = names.map(lower);
+  function makeTable(names, kinds, first, kind, path, line, lastPart, text = names.join("\n")) {
+    const keys = names.length === 0 ? [] : keysOf(names, text);
     const bases = Int32Array.from(names, (n) => n.lastIndexOf(lastPart) + 1);
-    return { names, keys, bases, kinds, first, kind, path, line };
+    const ranks = Uint8Array.from(kinds, kindRank);
+    return { names, keys, bases, kinds, ranks, first, kind, path, line, least: null };
   }
 
   // Builds a table from a names part of the data.
@@ -174,7 +201,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       line[e] = readFixed(data.entries, at + 1 + data.wp, data.wl);
     }
     first[names.length] = count;
-    return makeTable(names, data.kinds, first, kind, path, line, ".");
+    return makeTable(names, data.kinds, first, kind, path, line, ".", data.names.slice(0, -1));
   }
 
   // Builds a table from plain entries {name, kind, path, line}, paths given as indexes.
@@ -199,36 +226,111 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       new Int32Array(count), "/");
   }
 
-  // The best MAX_ROWS entries for query over the tables, and the names that matched, so
-  // that a longer query need only look at those.
-  function rankNames(query, tables, paths, within) {
-    const q = lower(query.trim());
-    const best = [];
-    const matched = [];
-    if (q === "") return { rows: best, matched };
-    const consider = (t, i) => {
-      const table = tables[t];
-      const found = matchOf(q, table.keys[i], table.names[i], table.bases[i]);
-      if (!found) return;
-      matched.push(t, i);
+  const SUB = 8 * 4096 * 1024;  // what one step of tier * 64 + sub adds to a score
+  const TIER = 64 * SUB;
+
+  // The score of each entry of names[i] in table for a match of tier and sub: lower is
+  // better. Entries that beat the worst of best.rows go into them, which stay sorted and at
+  // most MAX_ROWS long; best.worst is the score a row must beat.
+  function offer(best, t, table, i, tier, sub, pathLengths) {
+    const rows = best.rows;
+    const nameLength = Math.min(table.names[i].length, 1023);
+    for (let e = table.first[i]; e < table.first[i + 1]; ++e) {
+      const score = (((tier * 64 + sub) * 8 + table.ranks[table.kind[e]]) * 4096 +
+        Math.min(pathLengths[table.path[e]], 4095)) * 1024 + nameLength;
+      if (score >= best.worst) continue;
+      let at = rows.length;
+      while (at > 0 && rows[at - 1].score > score) --at;
+      rows.splice(at, 0, { score, table: t, name: i, entry: e });
+      if (rows.length > MAX_ROWS) rows.pop();
+      if (rows.length === MAX_ROWS) best.worst = rows[MAX_ROWS - 1].score;
+    }
+  }
+
+  // Whether the letters of query appear in key in order: what every tier needs.
+  function holdsInOrder(query, key) {
+    let j = key.indexOf(query[0]);
+    for (let k = 1; j >= 0 && k < query.length; ++k) j = key.indexOf(query[k], j + 1);
+    return j >= 0;
+  }
+
+  // For each name of table, the lowest score below the tiers any of its entries can have.
+  function leastScores(table, pathLengths) {
+    const least = new Float64Array(table.names.length);
+    for (let i = 0; i < least.length; ++i) {
+      let low = Infinity;
       for (let e = table.first[i]; e < table.first[i + 1]; ++e) {
-        const score = scoreOf(found, kindRank(table.kinds[table.kind[e]]), paths[table.path[e]].length,
-          table.names[i].length);
-        if (best.length === MAX_ROWS && score >= best[MAX_ROWS - 1].score) continue;
-        let at = best.length;
-        while (at > 0 && best[at - 1].score > score) --at;
-        best.splice(at, 0, { score, table: t, name: i, entry: e });
-        if (best.length > MAX_ROWS) best.pop();
+        low = Math.min(low, table.ranks[table.kind[e]] * 4096 + Math.min(pathLengths[table.path[e]], 4095));
       }
-    };
-    if (within) {
-      for (let k = 0; k < within.length; k += 2) consider(within[k], within[k + 1]);
-    } else {
-      for (let t = 0; t < tables.length; ++t) {
-        for (let i = 0; i < tables[t].names.length; ++i) consider(t, i);
+      least[i] = low * 1024 + Math.min(table.names[i].length, 1023);
+    }
+    return least;
+  }
+
+  const pathLengthsOf = new WeakMap();
+  function lengthsOf(paths) {
+    let lengths = pathLengthsOf.get(paths);
+    if (!lengths) {
+      lengths = Int32Array.from(paths, (p) => p.length);
+      pathLengthsOf.set(paths, lengths);
+    }
+    return lengths;
+  }
+
+  // Adds the entries of tables[from...] that match q (lower case) to best ({rows, worst},
+  // as offer keeps them) and returns, for each of those tables, the names that hold the
+  // query's letters in order: every name any longer query can match, so that a longer query
+  // need only look at those (within[t], or every name where it is null). Exact and prefix
+  // matches are found first; names that can only match by word starts or as a substring are
+  // looked at only while fewer than MAX_ROWS entries match better.
+  function rankInto(q, tables, pathLengths, within, best, from) {
+    const m = q.length;
+    const matched = [];
+    const later = [];
+    for (let t = from; t < tables.length; ++t) {
+      const table = tables[t];
+      table.least ??= leastScores(table, pathLengths);
+      const { keys, bases, least } = table;
+      const names = within[t];
+      const count = names ? names.length : keys.length;
+      const holding = new Int32Array(count);
+      const rest = new Int32Array(count);
+      let held = 0;
+      let deferred = 0;
+      for (let c = 0; c < count; ++c) {
+        const i = names ? names[c] : c;
+        const key = keys[i];
+        if (!holdsInOrder(q, key)) continue;
+        holding[held++] = i;
+        const base = bases[i];
+        let step;  // tier * 64 + sub
+        if (key === q) step = 0;
+        else if (base > 0 && key.length - base === m && key.startsWith(q, base)) step = 1;
+        else if (key.startsWith(q)) step = 64;
+        else if (base > 0 && key.startsWith(q, base)) step = 65;
+        else { rest[deferred++] = i; continue; }
+        // No entry of the name can do better than its best kind and path.
+        if (step * SUB + least[i] < best.worst) offer(best, t, table, i, step >> 6, step & 63, pathLengths);
+      }
+      matched[t] = holding.subarray(0, held);
+      later[t] = rest.subarray(0, deferred);
+    }
+    // Word starts and substrings score a tier or more below any exact or prefix match.
+    for (let t = from; t < tables.length && best.worst >= 2 * TIER; ++t) {
+      const table = tables[t];
+      for (const i of later[t]) {
+        if (best.worst < 2 * TIER) break;
+        if (2 * TIER + table.least[i] >= best.worst) continue;
+        const found = matchOf(q, table.keys[i], table.names[i], table.bases[i]);
+        if (found) offer(best, t, table, i, found.tier, found.sub, pathLengths);
       }
     }
-    const rows = best.map(({ table: t, name: i, entry: e }) => {
+    return matched;
+  }
+
+  // The rows best holds, with the letters of each name that q matched.
+  function rowsOf(q, tables, best) {
+    return best.rows.map(({ table: t, name: i, entry: e }) => {
       const table = tables[t];
       return {
         kind: table.kinds[table.kind[e]],
@@ -238,7 +340,16 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         marks: marksOf(q, table.keys[i], table.names[i], table.bases[i]),
       };
     });
-    return { rows, matched };
+  }
+
+  // The best MAX_ROWS entries for query over the tables, and what rankInto says the query
+  // matched in each.
+  function rankNames(query, tables, paths, within) {
+    const q = lower(query.trim());
+    if (q === "") return { rows: [], matched: [] };
+    const best = { rows: [], worst: Infinity };
+    const matched = rankInto(q, tables, lengthsOf(paths), within ?? [], best, 0);
+    return { rows: rowsOf(q, tables, best), matched };
   }
 
   // The 64-bit FNV-1a hash of text's UTF-8, in hex: what names a file's line lists.
@@ -303,7 +414,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   // Everything loaded so far, and how parts are loaded.
   function makeSearch(loadPart) {
     const state = {
-      first: null, tables: [], version: 0, shards: new Map(), lineParts: new Map(),
+      first: null, tables: [], pathLengths: null, matched: [], shards: new Map(), lineParts: new Map(),
       namesDone: null, last: null,
     };
     const search = {};
@@ -312,14 +423,16 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       if (state.namesDone) return state.namesDone;
       state.namesDone = loadPart("n0", "n0.js").then((first) => {
         state.first = first;
+        state.pathLengths = lengthsOf(first.paths);
         state.tables = [tableOfPaths(first.paths), tableOfPart(first)];
-        ++state.version;
+        for (const table of state.tables) table.least = leastScores(table, state.pathLengths);
         search.onProgress?.();
         const rest = [];
         for (let k = 1; k <= first.parts; ++k) {
           rest.push(loadPart(`n${k}`, `n${k}.js`).then((data) => {
-            state.tables.push(tableOfPart(data));
-            ++state.version;
+            const table = tableOfPart(data);
+            table.least = leastScores(table, state.pathLengths);
+            state.tables.push(table);
             search.onProgress?.();
           }));
         }
@@ -343,17 +456,25 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       return exception ? exception[1] : pathHash(pathOf(id));
     }
 
-    // The ranked names for query over what has loaded; a query that extends the one before
-    // looks only at the names that one matched.
+    // The ranked names for query over what has loaded. A table looks only at the names the
+    // last query it was ranked for matched, when this query extends that one; when only new
+    // tables have loaded since the same query was ranked, only they are ranked.
     function names(query) {
       if (!state.first) return [];
       const q = lower(query.trim());
-      const last = state.last;
-      const within = last && last.version === state.version && q.startsWith(last.query) && last.query !== ""
-        ? last.matched : null;
-      const { rows, matched } = rankNames(q, state.tables, state.first.paths, within);
-      state.last = { query: q, version: state.version, matched };
-      return rows.map((row) => ({
+      if (q === "") return [];
+      const tables = state.tables;
+      const again = state.last?.query === q ? state.last : null;
+      const best = again ? { rows: [...again.best.rows], worst: again.best.worst } : { rows: [], worst: Infinity };
+      const from = again ? again.count : 0;
+      const within = tables.map((_, t) => {
+        const last = state.matched[t];
+        return last && q.startsWith(last.query) ? last.names : null;
+      });
+      const matched = rankInto(q, tables, state.pathLengths, within, best, from);
+      for (let t = from; t < tables.length; ++t) state.matched[t] = { query: q, names: matched[t] };
+      state.last = { query: q, best, count: tables.length };
+      return rowsOf(q, tables, best).map((row) => ({
         ...row,
         pathText: pathOf(row.path),
         href: pageOf(row.path) + (row.line > 0 ? `#L${row.line}` : ""),
