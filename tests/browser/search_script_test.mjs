@@ -87,6 +87,47 @@ test("word starts: each letter begins a word or continues the letter before", ()
   }
 });
 
+// Every way of placing the query's letters, tried in order: the rule as it reads.
+function wordStartsByEveryWay(query, name) {
+  const key = core.lower(name);
+  const positions = [];
+  const go = (qi, previous) => {
+    if (qi === query.length) return true;
+    for (let j = previous + 1; j < key.length; ++j) {
+      if (key[j] !== query[qi]) continue;
+      if (!core.startsWord(name, j) && (qi === 0 || j !== previous + 1)) continue;
+      positions[qi] = j;
+      if (go(qi + 1, j)) return true;
+    }
+    return false;
+  };
+  if (!go(0, -1)) return null;
+  return { positions, begun: positions.filter((j) => core.startsWord(name, j)).length };
+}
+
+test("word starts: the earliest way and its words begun, as trying every way finds them", () => {
+  let seed = 7;
+  const next = (n) => { seed = (seed * 1103515245 + 12345) >>> 0; return (seed >>> 8) % n; };
+  const letters = "aAbB1_.";
+  let matches = 0;
+  for (let round = 0; round < 4000; ++round) {
+    const name = Array.from({ length: 1 + next(24) }, () => letters[next(letters.length)]).join("");
+    const query = Array.from({ length: 1 + next(5) }, () => "ab1_."[next(5)]).join("");
+    const expected = wordStartsByEveryWay(query, name);
+    const positions = new Int32Array(query.length);
+    const begun = core.wordStartMatch(query, core.lower(name), name, positions);
+    assert.equal(begun, expected ? expected.begun : -1, `${query} in ${name}`);
+    if (expected) {
+      ++matches;
+      assert.deepEqual(Array.from(positions), expected.positions, `${query} in ${name}`);
+    }
+  }
+  assert.ok(matches > 500, `only ${matches} of the random queries matched`);
+  // A long query over a long name is answered, not given up on.
+  const long = "A".repeat(600) + "TThreadExecute";
+  assert.equal(core.wordStartMatch("tthreadexecute", core.lower(long), long, new Int32Array(14)), 3);
+});
+
 test("at most 50 rows, each with the letters it matched", () => {
   const many = Array.from({ length: 120 }, (_, i) => ({ name: `Item${i}`, kind: "function", path: 0, line: i + 1 }));
   const rows = core.rankNames("item", [core.tableOfEntries(many)], PATHS, null).rows;
@@ -107,6 +148,25 @@ test("a longer query looks only at what the shorter one matched, and finds the s
     const again = search.names(long);
     assert.deepEqual(narrowed, again, long);
     assert.ok(fresh);
+  }
+});
+
+test("rows shown while names parts load end as those of everything loaded at once", async () => {
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
+  const slow = loadSearch(published.site, (file) => (file === "n0.js" ? undefined : gate)).search;
+  const started = slow.start();
+  await new Promise((resolve) => { slow.onProgress = resolve; });
+  const early = slow.names("t");
+  slow.onProgress = undefined;
+  release();
+  await started;
+  await search.start();
+  const later = slow.names("t");
+  assert.deepEqual(later, search.names("t"));
+  assert.ok(later.length > early.length, "the later part added rows");
+  for (const query of ["tf", "tfphl", "s", "sysutils", "list"]) {
+    assert.deepEqual(slow.names(query), search.names(query), query);
   }
 });
 

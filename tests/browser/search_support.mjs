@@ -57,14 +57,14 @@ export function publishFixture(program) {
 }
 
 // The site's script and data run in a node context: the script's search core, with data
-// files read from the site.
-export function loadSearch(site) {
+// files read from the site, each once what before(file) returns has settled.
+export function loadSearch(site, before = () => undefined) {
   const context = vm.createContext({ TextEncoder, URL, console });
   vm.runInContext(fs.readFileSync(path.join(site, "codeglow-search.js"), "utf8"), context);
   const api = context.CodeglowSearch;
-  const load = api.loader((file) => {
+  const load = api.loader((file) => Promise.resolve(before(file)).then(() => {
     vm.runInContext(fs.readFileSync(path.join(site, "codeglow-search", file), "utf8"), context);
-  });
+  }));
   return { api, search: api.core.makeSearch(load) };
 }
 
