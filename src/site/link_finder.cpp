@@ -97,6 +97,34 @@ std::size_t SkipParenthesis(std::string_view text, std::size_t i) {
     return close == kNone ? text.size() : close + 1;
 }
 
+// Whether the word at i is word, whole.
+bool WordAt(std::string_view text, std::size_t i, std::string_view word) {
+    return text.size() - i >= word.size() && Is(text.substr(i, word.size()), word) &&
+           (i + word.size() == text.size() || !IsNameByte(text[i + word.size()]));
+}
+
+// Past a quoted string that starts at i, on the same line; i itself when none starts there.
+std::size_t SkipQuoted(std::string_view text, std::size_t i) {
+    if (i >= text.size() || text[i] != '\'') {
+        return i;
+    }
+    const std::size_t close = text.find('\'', i + 1);
+    return close == kNone ? text.size() : close + 1;
+}
+
+// Past "external 'java.io' name 'File'" after a class's keyword, as an external class of
+// the JVM target is declared; i itself when none starts there.
+std::size_t SkipExternalName(std::string_view text, std::size_t i) {
+    if (!WordAt(text, i, "external")) {
+        return i;
+    }
+    i = SkipBlanks(text, SkipQuoted(text, SkipBlanks(text, i + 8)));
+    if (WordAt(text, i, "name")) {
+        i = SkipBlanks(text, SkipQuoted(text, SkipBlanks(text, i + 4)));
+    }
+    return i;
+}
+
 enum class TypeShape { Body, NoBody, NotAType };
 
 // What follows a type's keyword at end: a body up to its "end", or a declaration that has
@@ -113,6 +141,7 @@ TypeShape ShapeAfter(std::string_view text, std::size_t end, std::string_view ke
     if (Is(keyword, "record")) {
         return TypeShape::Body;
     }
+    i = SkipExternalName(text, i);
     i = SkipBlanks(text, SkipParenthesis(text, i));
     return i < text.size() && text[i] == ';' ? TypeShape::NoBody : TypeShape::Body;
 }
@@ -407,6 +436,81 @@ void LinkFinder::WriteLinkedParts(std::string_view text, std::size_t start, std:
         at = name.column + name.length;
     }
     out.append(text.substr(at, end - at));
+}
+
+namespace {
+
+// A byte the scan does not end a word at but Pascal counts as space between names.
+bool IsBlankInWord(char c) {
+    return c == '\t' || c == '\v' || c == '\f';
+}
+
+// Calls piece(s, e) for each run of other bytes in text[start, end), blank(s, e) for each
+// run of blanks, in order.
+template <class Piece, class Blank>
+void ForEachBlankSeparated(std::string_view text, std::size_t start, std::size_t end, Piece piece,
+                           Blank blank) {
+    std::size_t at = start;
+    while (at < end) {
+        const bool blanks = IsBlankInWord(text[at]);
+        std::size_t stop = at;
+        while (stop < end && IsBlankInWord(text[stop]) == blanks) {
+            ++stop;
+        }
+        if (blanks) {
+            blank(at, stop);
+        } else {
+            piece(at, stop);
+        }
+        at = stop;
+    }
+}
+
+}  // namespace
+
+bool LinkFinder::HoldsBlank(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), IsBlankInWord);
+}
+
+bool LinkFinder::WritesBlankSeparated(std::string_view text, std::size_t start, std::size_t end,
+                                      const HighlightState& state) {
+    const std::string_view word = text.substr(start, end - start);
+    if (!std::all_of(word.begin(), word.end(),
+                     [](char c) { return IsNameByte(c) || c == '.' || IsBlankInWord(c); })) {
+        return false;
+    }
+    HighlightState after = state;
+    return MarkKeyword(word, after, kClassMarkup).before.empty();
+}
+
+void LinkFinder::WriteBlankSeparated(std::string_view text, std::size_t start, std::size_t end,
+                                     std::string& out) {
+    ForEachBlankSeparated(
+        text, start, end,
+        [&](std::size_t s, std::size_t e) {
+            const std::string_view piece = text.substr(s, e - s);
+            if ((!headingSeen || inUses || MayMatter(piece)) && FollowWord(text, s, e, &out)) {
+                out.append(piece);
+                out += "</a>";
+            } else if (links != nullptr && !links->identifiers.empty()) {
+                SkipIdentifiersBefore(links->identifiers, nextIdentifier, line, s);
+                WriteLinkedParts(text, s, e, out);
+            } else {
+                out.append(piece);
+            }
+        },
+        [&](std::size_t s, std::size_t e) { out.append(text.substr(s, e - s)); });
+}
+
+void LinkFinder::FollowBlankSeparated(std::string_view text, std::size_t start, std::size_t end) {
+    ForEachBlankSeparated(
+        text, start, end,
+        [&](std::size_t s, std::size_t e) {
+            if (!headingSeen || inUses || MayMatter(text.substr(s, e - s))) {
+                FollowWord(text, s, e, nullptr);
+            }
+        },
+        [](std::size_t, std::size_t) {});
 }
 
 void LinkFinder::CutInto(std::string& out) {

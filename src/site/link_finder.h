@@ -103,9 +103,23 @@ struct LinkFinder {
     template <class Out>
     bool WordWrites(std::string_view text, std::size_t start, std::size_t end,
                     const HighlightState& state, Out& out) {
+        if (state.inString || state.inAsm) {
+            return false;
+        }
+        if (HoldsBlank(text.substr(start, end - start))) {
+            // The scan keeps a tab in the word beside it ("\tuses", "\tSysUtils"): each name
+            // between the blanks counts on its own.
+            if constexpr (std::is_same_v<Out, std::string>) {
+                if (WritesBlankSeparated(text, start, end, state)) {
+                    WriteBlankSeparated(text, start, end, out);
+                    return true;
+                }
+            }
+            FollowBlankSeparated(text, start, end);
+            return false;
+        }
         if constexpr (std::is_same_v<Out, std::string>) {
-            if (state.inString || state.inAsm || !headingSeen || inUses ||
-                !LinksInside(text, start, end, state)) {
+            if (!headingSeen || inUses || !LinksInside(text, start, end, state)) {
                 return false;
             }
             if (MayMatter(text.substr(start, end - start))) {
@@ -121,8 +135,8 @@ struct LinkFinder {
     template <class Out>
     bool WordOpens(std::string_view text, std::size_t start, std::size_t end,
                    const HighlightState& state, Out& out) {
-        if (state.inString || state.inAsm) {
-            return false;
+        if (state.inString || state.inAsm || HoldsBlank(text.substr(start, end - start))) {
+            return false;  // a word with blanks was followed by WordWrites
         }
         const bool follow = !headingSeen || inUses || MayMatter(text.substr(start, end - start));
         if constexpr (std::is_same_v<Out, std::string>) {
@@ -158,6 +172,14 @@ struct LinkFinder {
     void WriteLinkedParts(std::string_view text, std::size_t start, std::size_t end,
                           std::string& out);
     void FollowQuote(std::string_view text, std::size_t at, bool opens);
+    static bool HoldsBlank(std::string_view word);
+    /// Whether a word with blanks is names, dots and blanks only, which no markup touches,
+    /// so that it can be written piece by piece with the pieces' links.
+    static bool WritesBlankSeparated(std::string_view text, std::size_t start, std::size_t end,
+                                     const HighlightState& state);
+    void WriteBlankSeparated(std::string_view text, std::size_t start, std::size_t end,
+                             std::string& out);
+    void FollowBlankSeparated(std::string_view text, std::size_t start, std::size_t end);
     bool FollowWord(std::string_view text, std::size_t start, std::size_t end, std::string* out);
     static bool MayMatter(std::string_view word);
 };

@@ -79,6 +79,25 @@ TEST(LinkFinder, ReadsTheHeadingUsesClausesAndIncludesAsTheCompilerDoes) {
     EXPECT_EQ(facts.includes, includes);
 }
 
+TEST(LinkFinder, ReadsUsesClausesIndentedByTabs) {
+    // The scan keeps a tab in the word it is next to ("\tSysUtils"); names are what count.
+    const std::string source =
+        "unit\tTabbed;\n"
+        "interface\n"
+        "\tuses\n"
+        "\t\tSysUtils,\n"
+        "\t\tClasses\t,\tMath;\n"
+        "\timplementation\n"
+        "\tuses\tStrUtils;\n"
+        "end.\n";
+    const SourceFacts facts = FindFacts(source);
+    EXPECT_EQ(facts.heading, HeadingKind::Unit);
+    EXPECT_EQ(facts.name, "Tabbed");
+    const std::vector<UsedName> uses = {
+        {"SysUtils", 4, ""}, {"Classes", 5, ""}, {"Math", 5, ""}, {"StrUtils", 7, ""}};
+    EXPECT_EQ(facts.uses, uses);
+}
+
 TEST(LinkFinder, KnowsEveryKindOfHeadingAndNoneWhereCodeComesFirst) {
     struct Case {
         std::string_view source;
@@ -213,6 +232,30 @@ TEST(LinkFinder, OnlyATypeDeclaredWithItsNameIsOutlined) {
         "  P: procedure;\n"
         "  TPacked = packed record B: Byte; end;\n";
     EXPECT_EQ(OutlineText(source), (std::vector<std::string>{"TPacked record 6"}));
+}
+
+TEST(LinkFinder, ATypeEndsAtItsEndOrHasNoBody) {
+    // Tabs before "end" closed nothing, nor did an external class without a body: every
+    // later type was named inside the one before.
+    const std::string source =
+        "type\n"
+        "\tTFirst = record\n"
+        "\t\tA: Integer;\n"
+        "\tend;\n"
+        "\tTSecond = record B: Byte;\tend;\n"
+        "\tTThird = class\n"
+        "\t\tprocedure Go;\n"
+        "\tend;\n"
+        "\fTFourth = record C: Byte;\vend;\n"
+        // An external class without a body, as the JVM target declares them ahead.
+        "  JIFile = class external 'java.io' name 'File';\n"
+        "  JLObject = class external 'java.lang' name 'Object' (IComparable) procedure M; end;\n"
+        "  TFifth = class external;\n"
+        "  TLast = record D: Byte; end;\n";
+    EXPECT_EQ(OutlineText(source),
+              (std::vector<std::string>{"TFirst record 2", "TSecond record 5", "TThird class 6",
+                                        "TFourth record 9", "JIFile class 10", "JLObject class 11",
+                                        "TFifth class 12", "TLast record 13"}));
 }
 
 // The listing of source with links given for its uses names and includes.
