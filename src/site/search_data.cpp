@@ -158,16 +158,6 @@ void OpenPart(std::string& out, std::string_view name) {
     out += ',';
 }
 
-// The names part count: about kDeclarationsPerPart declarations each, a power of two.
-std::uint32_t NamesPartCount(const SearchSite& site) {
-    std::size_t declarations = 0;
-    for (const SearchedFile& file : site.files) {
-        declarations += file.search == nullptr ? 0 : file.search->outline.size();
-    }
-    return static_cast<std::uint32_t>(
-        std::bit_floor(std::clamp<std::size_t>(declarations / kDeclarationsPerPart, 1, 256)));
-}
-
 bool PageIsPathHtml(std::string_view path, std::string_view page) {
     return page.size() == path.size() + 5 && page.starts_with(path) && page.ends_with(".html");
 }
@@ -349,6 +339,16 @@ std::vector<SearchDataFile> LineParts(const SearchSite& site, unsigned jobs) {
 }
 
 }  // namespace
+
+// About kDeclarationsPerPart declarations a part, a power of two.
+std::uint32_t NamesPartCount(const SearchSite& site) {
+    std::size_t declarations = 0;
+    for (const SearchedFile& file : site.files) {
+        declarations += file.search == nullptr ? 0 : file.search->outline.size();
+    }
+    return static_cast<std::uint32_t>(
+        std::bit_floor(std::clamp<std::size_t>(declarations / kDeclarationsPerPart, 1, 256)));
+}
 
 void AppendJsString(std::string& out, std::string_view text) {
     out += '"';

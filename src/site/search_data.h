@@ -61,6 +61,9 @@ struct SearchDataFile {
 /// (U+2028 and U+2029 among them), a byte that is not part of valid UTF-8 as U+FFFD.
 void AppendJsString(std::string& out, std::string_view text);
 
+/// How many names parts follow the first one in a site's search data.
+std::uint32_t NamesPartCount(const SearchSite& site);
+
 /// The search data of a site, on up to jobs threads.
 std::vector<SearchDataFile> BuildSearchData(const SearchSite& site, unsigned jobs = 1);
 

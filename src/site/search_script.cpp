@@ -4,6 +4,16 @@
 
 namespace codeglow::site {
 
+std::string SearchScriptFor(std::uint32_t namesParts) {
+    constexpr std::string_view kMarker = "/*names-parts*/0";
+    std::string script(kSearchScript);
+    const std::size_t at = script.find(kMarker);
+    if (at != std::string::npos && namesParts > 0) {
+        script.replace(at, kMarker.size(), std::to_string(namesParts));
+    }
+    return script;
+}
+
 std::string SearchScriptTag(std::size_t depth) {
     return "<script src=\"" + UpToTop(depth) + std::string(kSearchScriptName) +
            "\" charset=\"utf-8\" defer></script>\n";
@@ -22,6 +32,8 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   for (let i = 0; i < 64; ++i) DIGIT[FINAL.charCodeAt(i)] = i;
   for (let i = 0; i < MORE.length; ++i) DIGIT[MORE.charCodeAt(i)] = 64 + i;
 
+  // How many names parts follow n0, as codeglow-site wrote this script for its data.
+  const NAMES_PARTS = /*names-parts*/0;
   const MAX_ROWS = 50;
   const FILES_PER_PAGE = 10;
   const LINES_SHOWN = 300;
@@ -178,7 +190,8 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   // A table of names: names once each, and for each its entries [first[i], first[i + 1]).
   function makeTable(names, kinds, first, kind, path, line, lastPart, text = names.join("\n")) {
     const keys = names.length === 0 ? [] : keysOf(names, text);
-    const bases = Int32Array.from(names, (n) => n.lastIndexOf(lastPart) + 1);
+    const bases = new Int32Array(names.length);
+    for (let i = 0; i < names.length; ++i) bases[i] = names[i].lastIndexOf(lastPart) + 1;
     const ranks = Uint8Array.from(kinds, kindRank);
     return { names, keys, bases, kinds, ranks, first, kind, path, line, least: null };
   }
@@ -419,17 +432,27 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     };
     const search = {};
 
+    // Loads the names: part 0 and, at once beside it, the parts the script was written to
+    // expect (n0 says how many there are; any it names beyond those follow it).
     function start() {
       if (state.namesDone) return state.namesDone;
-      state.namesDone = loadPart("n0", "n0.js").then((first) => {
+      const early = [];
+      for (let k = 1; k <= NAMES_PARTS; ++k) {
+        early[k] = loadPart(`n${k}`, `n${k}.js`);
+        early[k].catch(() => {});
+      }
+      state.firstDone = loadPart("n0", "n0.js").then((first) => {
         state.first = first;
         state.pathLengths = lengthsOf(first.paths);
         state.tables = [tableOfPaths(first.paths), tableOfPart(first)];
         for (const table of state.tables) table.least = leastScores(table, state.pathLengths);
         search.onProgress?.();
+        return first;
+      });
+      state.namesDone = state.firstDone.then((first) => {
         const rest = [];
         for (let k = 1; k <= first.parts; ++k) {
-          rest.push(loadPart(`n${k}`, `n${k}.js`).then((data) => {
+          rest.push((early[k] ?? loadPart(`n${k}`, `n${k}.js`)).then((data) => {
             const table = tableOfPart(data);
             table.least = leastScores(table, state.pathLengths);
             state.tables.push(table);
@@ -490,7 +513,8 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     // The files that hold every word, most lines first: {path, pathText, href, count},
     // count being the fewest lines any one word has there.
     async function filesWith(words) {
-      await start().catch(() => {});
+      start().catch(() => {});
+      await state.firstDone.catch(() => {});
       if (!state.first) return [];
       const lists = await Promise.all(words.map(async (w) => (await shardOf(w)).get(w)));
       if (lists.some((l) => !l)) return [];
@@ -773,9 +797,21 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     }
 
     api.box = { input, results, search };
+    // Rows are shown again as names parts load, once a frame at most, and at once when the
+    // last one has.
+    let drawing = false;
+    const showing = () => !results.hidden || input.value.trim() !== "";
     search.onProgress = () => {
       search.loading = false;
-      if (!results.hidden || input.value.trim() !== "") showNames();
+      if (search.complete) {
+        if (showing()) showNames();
+      } else if (!drawing) {
+        drawing = true;
+        requestAnimationFrame(() => {
+          drawing = false;
+          if (showing()) showNames();
+        });
+      }
     };
     function begin() {
       if (search.loading === undefined) {

@@ -901,7 +901,7 @@ std::vector<SearchDataFile> MakeSearchData(Run& run) {
         }
     }
     std::vector<SearchDataFile> data = BuildSearchData(site, run.options.jobs);
-    data.push_back({std::string(kSearchScriptName), std::string(kSearchScript)});
+    data.push_back({std::string(kSearchScriptName), SearchScriptFor(NamesPartCount(site))});
     return data;
 }
 

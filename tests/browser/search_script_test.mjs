@@ -151,6 +151,12 @@ test("a longer query looks only at what the shorter one matched, and finds the s
   }
 });
 
+test("the script is written to load every names part beside the first", () => {
+  const parts = fs.readdirSync(path.join(published.site, "codeglow-search")).filter((f) => /^n\d+\.js$/.test(f));
+  const script = fs.readFileSync(path.join(published.site, "codeglow-search.js"), "utf8");
+  assert.match(script, new RegExp(`const NAMES_PARTS = ${parts.length - 1};`));
+});
+
 test("rows shown while names parts load end as those of everything loaded at once", async () => {
   let release;
   const gate = new Promise((resolve) => { release = resolve; });
