@@ -36,6 +36,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   const NAMES_PARTS = /*names-parts*/0;
   const MAX_ROWS = 50;
   const FILES_PER_PAGE = 10;
+  const LINES_PER_PAGE = 20000;
   const LINES_SHOWN = 300;
   const UNIT_KINDS = new Set(["unit", "program", "library", "package"]);
   const TYPE_KINDS = new Set(["class", "record", "object", "interface", "dispinterface", "type"]);
@@ -748,9 +749,21 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       }
     }
 
+    // A page of files: FILES_PER_PAGE at most, and no more once they hold LINES_PER_PAGE
+    // lines, so that a word on very many lines loads little before it shows.
+    function pageEnd(files, from) {
+      let end = from;
+      let lines = 0;
+      while (end < files.length && end - from < FILES_PER_PAGE && (end === from || lines < LINES_PER_PAGE)) {
+        lines += files[end++].count;
+      }
+      return end;
+    }
+
     async function showFiles(words, files, from, section, mine) {
       delete section.dataset.ready;
-      const page = files.slice(from, from + FILES_PER_PAGE);
+      const end = pageEnd(files, from);
+      const page = files.slice(from, end);
       const lines = await Promise.all(page.map((f) => search.linesWith(f.path, words)));
       if (mine !== generation) return;
       page.forEach((file, k) => {
@@ -765,10 +778,10 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         block.append(link, holder);
         section.appendChild(block);
       });
-      if (from + FILES_PER_PAGE < files.length) {
-        const more = element("button", "cg-more-files", `More files (${files.length - from - FILES_PER_PAGE} left)`);
+      if (end < files.length) {
+        const more = element("button", "cg-more-files", `More files (${files.length - end} left)`);
         more.type = "button";
-        more.onclick = () => { more.remove(); showFiles(words, files, from + FILES_PER_PAGE, section, generation); };
+        more.onclick = () => { more.remove(); showFiles(words, files, end, section, generation); };
         section.appendChild(more);
       }
       section.dataset.ready = "";

@@ -166,7 +166,7 @@ std::uint32_t WordHash(std::string_view word) {
 }
 
 std::uint32_t ShardCountFor(std::uint64_t totalBytes) {
-    constexpr std::uint64_t kBytesPerShard = 800 * 1024;
+    constexpr std::uint64_t kBytesPerShard = 400 * 1024;
     const std::uint64_t wanted = std::clamp<std::uint64_t>(totalBytes / kBytesPerShard, 1, 4096);
     return static_cast<std::uint32_t>(std::bit_floor(wanted));
 }
