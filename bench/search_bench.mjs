@@ -26,6 +26,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), "codeglow-search-bench-"));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
 const ms = (value) => `${value.toFixed(1)} ms`;
+const WORD_PAUSE = 80;  // the box waits this long after a keystroke before it looks up words
 
 function publish(args, site) {
   fs.rmSync(site, { recursive: true, force: true });
@@ -164,8 +165,9 @@ for (const query of queries) {
 say(`later keystrokes, ${keystrokes.length} of ${queries.length} typed queries: median / 95th percentile`,
   `${ms(median(keystrokes))} / ${ms(percentile(keystrokes, 0.95))}`);
 
-// A word's first page: the time to show it and the bytes it loads.
-for (const word of ["end", "0", "tfphashlist", "inherited"]) {
+// A word's first page: the time to show it (from a fresh page whose names have loaded) and
+// the bytes it loads.
+async function wordFirstPage(word) {
   const fresh = await browser.newContext();
   const wordTab = await fresh.newPage();
   await wordTab.goto(page);
@@ -185,8 +187,32 @@ for (const word of ["end", "0", "tfphashlist", "inherited"]) {
   const loadedFiles = await wordTab.evaluate(() => window.__loaded);
   const bytes = loadedFiles.reduce((sum, url) => sum + fs.statSync(decodeURIComponent(new URL(url).pathname)).size, 0);
   const files = await wordTab.$$eval(".cg-words .cg-file", (f) => f.length);
-  say(`word "${word}": first page (${files} files)`, `${ms(t1 - t0)} including the 120 ms pause after typing, ${(bytes / 1e3).toFixed(0)} KB loaded in ${loadedFiles.length} files`);
   await fresh.close();
+  return { time: t1 - t0, bytes, loads: loadedFiles.length, files };
+}
+for (const word of ["end", "0", "tfphashlist", "inherited"]) {
+  const shown = await wordFirstPage(word);
+  say(`word "${word}": first page (${shown.files} files)`, `${ms(shown.time)} including the ${WORD_PAUSE} ms pause after typing, ${(shown.bytes / 1e3).toFixed(0)} KB loaded in ${shown.loads} files`);
+}
+// The 50 words on the most lines, and 200 sampled evenly from those on one to three.
+const wordLines = [];
+const shardCore = loadSearch(site).api.core;
+for (const file of fs.readdirSync(path.join(data, "w"))) {
+  let shard = null;
+  new Function("CodeglowSearch", fs.readFileSync(path.join(data, "w", file), "utf8"))({ part: (n, d) => { shard = d; } });
+  for (const [word, list] of shardCore.parseShard(shard)) wordLines.push([word, list.counts.reduce((a, b) => a + b, 0)]);
+}
+wordLines.sort((a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : 1));
+const rareWords = wordLines.filter(([, n]) => n <= 3);
+const everyNth = (list, count) => list.filter((_, i) => i % Math.max(1, Math.floor(list.length / count)) === 0).slice(0, count);
+for (const [label, sample] of [["the 50 words on the most lines", wordLines.slice(0, 50)],
+  [`200 words of the ${rareWords.length} on one to three lines`, everyNth(rareWords, 200)]]) {
+  const shown = [];
+  for (const [word] of sample) shown.push(await wordFirstPage(word));
+  const times = shown.map((s) => s.time);
+  const bytes = shown.map((s) => s.bytes);
+  say(`${label}: first page, median / 95th percentile / slowest; most loaded`,
+    `${ms(median(times))} / ${ms(percentile(times, 0.95))} / ${ms(Math.max(...times))} including the ${WORD_PAUSE} ms pause; ${(Math.max(...bytes) / 1e3).toFixed(0)} KB`);
 }
 await context.close();
 await browser.close();

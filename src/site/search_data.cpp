@@ -243,71 +243,97 @@ struct WordInFile {
     std::uint32_t count = 0;
 };
 
-// A shard: its words once each, sorted, and for each word the number of its files, then
-// each file as its distance from the one before and its line count, less one each.
+// Where the words of one source not yet sorted into shards begin.
+struct WordCursor {
+    std::size_t byte = 0;  ///< in SearchWords::words
+    std::size_t word = 0;  ///< in SearchWords::counts
+};
+
+// The text of shard s from its entries, which are in file order: its words once each,
+// sorted, and for each word the number of its files, then each file as its distance from
+// the one before and its line count, less one each.
+SearchDataFile ShardFile(std::size_t s, std::vector<WordInFile>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const WordInFile& a, const WordInFile& b) { return a.word < b.word; });
+    std::string words;
+    std::string files;
+    for (std::size_t i = 0; i < entries.size();) {
+        std::size_t end = i;
+        while (end < entries.size() && entries[end].word == entries[i].word) {
+            ++end;
+        }
+        words += entries[i].word;
+        words += '\n';
+        AppendNumber(files, end - i - 1);
+        std::int64_t previous = -1;
+        for (; i < end; ++i) {
+            AppendNumber(files, static_cast<std::uint64_t>(entries[i].file - previous - 1));
+            AppendNumber(files, entries[i].count - 1);
+            previous = entries[i].file;
+        }
+    }
+    const std::string name = "w" + std::to_string(s);
+    std::string out;
+    OpenPart(out, name);
+    out += "{\"words\":";
+    AppendJsString(out, words);
+    out += ",\"files\":";
+    AppendJsString(out, files);
+    out += "});\n";
+    return {std::string(kSearchDataDir) + "/w/" + std::to_string(s) + ".js", std::move(out)};
+}
+
 std::vector<SearchDataFile> WordShards(const SearchSite& site, unsigned jobs) {
-    // Each run of files is sorted into shards on its own thread; a shard then takes the
-    // runs in order, so its entries stay in file order.
+    // The shards are made a batch at a time, so that only a batch's entries are held: each
+    // source lists its words by shard, so a batch takes the next run of each source's words.
+    // Within a batch, each run of files is sorted into shards on its own thread, and a shard
+    // then takes the runs in order, so its entries stay in file order.
+    constexpr std::size_t kBatches = 8;
     const std::size_t runs =
         std::max<std::size_t>(1, std::min<std::size_t>(site.files.size(), 4 * jobs));
-    std::vector<std::vector<std::vector<WordInFile>>> byRun(runs);
-    ParallelFor(runs, jobs, [&](std::size_t r) {
-        std::vector<std::vector<WordInFile>>& shards = byRun[r];
-        shards.resize(site.shards);
-        const std::size_t begin = site.files.size() * r / runs;
-        const std::size_t end = site.files.size() * (r + 1) / runs;
-        for (std::size_t i = begin; i < end; ++i) {
-            if (site.files[i].search == nullptr) {
-                continue;
-            }
-            const SearchWords& words = site.files[i].search->words;
-            std::size_t start = 0;
-            for (const std::uint32_t count : words.counts) {
-                const std::size_t stop = words.words.find('\n', start);
-                const std::string_view word(words.words.data() + start, stop - start);
-                shards[WordHash(word) & (site.shards - 1)].push_back(
-                    {word, static_cast<std::uint32_t>(i), count});
-                start = stop + 1;
-            }
-        }
-    });
+    std::vector<WordCursor> cursors(site.files.size());
     std::vector<SearchDataFile> written(site.shards);
-    ParallelFor(site.shards, jobs, [&](std::size_t s) {
-        std::vector<WordInFile> entries;
-        for (std::vector<std::vector<WordInFile>>& shards : byRun) {
-            entries.insert(entries.end(), shards[s].begin(), shards[s].end());
-            std::vector<WordInFile>().swap(shards[s]);
-        }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const WordInFile& a, const WordInFile& b) { return a.word < b.word; });
-        std::string words;
-        std::string files;
-        for (std::size_t i = 0; i < entries.size();) {
-            std::size_t end = i;
-            while (end < entries.size() && entries[end].word == entries[i].word) {
-                ++end;
+    const std::size_t batches = std::min<std::size_t>(kBatches, site.shards);
+    for (std::size_t b = 0; b < batches; ++b) {
+        const std::size_t first = site.shards * b / batches;
+        const std::size_t last = site.shards * (b + 1) / batches;
+        std::vector<std::vector<std::vector<WordInFile>>> byRun(runs);
+        ParallelFor(runs, jobs, [&](std::size_t r) {
+            std::vector<std::vector<WordInFile>>& shards = byRun[r];
+            shards.resize(last - first);
+            const std::size_t begin = site.files.size() * r / runs;
+            const std::size_t end = site.files.size() * (r + 1) / runs;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (site.files[i].search == nullptr) {
+                    continue;
+                }
+                const SearchWords& words = site.files[i].search->words;
+                WordCursor& at = cursors[i];
+                while (at.word < words.counts.size()) {
+                    const std::size_t stop = words.words.find('\n', at.byte);
+                    const std::string_view word(words.words.data() + at.byte, stop - at.byte);
+                    const std::size_t shard = WordHash(word) & (site.shards - 1);
+                    if (shard >= last) {
+                        break;
+                    }
+                    if (shard >= first) {
+                        shards[shard - first].push_back(
+                            {word, static_cast<std::uint32_t>(i), words.counts[at.word]});
+                    }
+                    at.byte = stop + 1;
+                    ++at.word;
+                }
             }
-            words += entries[i].word;
-            words += '\n';
-            AppendNumber(files, end - i - 1);
-            std::int64_t previous = -1;
-            for (; i < end; ++i) {
-                AppendNumber(files, static_cast<std::uint64_t>(entries[i].file - previous - 1));
-                AppendNumber(files, entries[i].count - 1);
-                previous = entries[i].file;
+        });
+        ParallelFor(last - first, jobs, [&](std::size_t k) {
+            std::vector<WordInFile> entries;
+            for (std::vector<std::vector<WordInFile>>& shards : byRun) {
+                entries.insert(entries.end(), shards[k].begin(), shards[k].end());
+                std::vector<WordInFile>().swap(shards[k]);
             }
-        }
-        const std::string name = "w" + std::to_string(s);
-        std::string out;
-        OpenPart(out, name);
-        out += "{\"words\":";
-        AppendJsString(out, words);
-        out += ",\"files\":";
-        AppendJsString(out, files);
-        out += "});\n";
-        written[s] = {std::string(kSearchDataDir) + "/w/" + std::to_string(s) + ".js",
-                      std::move(out)};
-    });
+            written[first + k] = ShardFile(first + k, entries);
+        });
+    }
     return written;
 }
 

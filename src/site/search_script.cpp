@@ -37,6 +37,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   const MAX_ROWS = 50;
   const FILES_PER_PAGE = 10;
   const LINES_PER_PAGE = 20000;
+  const WORD_PAUSE = 80;  // ms after a keystroke before words are looked up
   const LINES_SHOWN = 300;
   const UNIT_KINDS = new Set(["unit", "program", "library", "package"]);
   const TYPE_KINDS = new Set(["class", "record", "object", "interface", "dispinterface", "type"]);
@@ -590,7 +591,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     if (waiting) waiting.resolve(data);
     else parts.set(name, { data });
   };
-  api.core = { lower, startsWord, wordStartMatch, matchOf, rankNames, tableOfEntries, tableOfPaths,
+  api.core = { lower, startsWord, wordStartMatch, matchOf, rankNames, tableOfEntries, tableOfPaths, parseShard,
     tableOfPart, makeSearch, wordsOf, wordHash, pathHash, hrefOfPath, kindRank };
   // Loads a data file, which calls api.part, through run(file) (a script element here).
   api.loader = (run) => (name, file) => {
@@ -837,7 +838,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       begin();
       showNames();
       clearTimeout(wordTimer);
-      wordTimer = setTimeout(showWords, 120);
+      wordTimer = setTimeout(showWords, WORD_PAUSE);
     });
     input.addEventListener("keydown", (event) => {
       if (event.key === "ArrowDown" || event.key === "ArrowUp") {
