@@ -4,6 +4,8 @@
 #include <bit>
 #include <charconv>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include "site/content_hash.h"
 #include "site/parallel_for.h"
@@ -208,13 +210,12 @@ SearchDataFile FirstNamesPart(const SearchSite& site, std::uint32_t parts) {
     return {std::string(kSearchDataDir) + "/n0.js", std::move(out)};
 }
 
-std::vector<SearchDataFile> DeclarationParts(const SearchSite& site, std::uint32_t parts,
-                                             unsigned jobs) {
+void DeclarationParts(const SearchSite& site, std::uint32_t parts, unsigned jobs,
+                      const SearchDataTaker& take) {
     std::vector<std::vector<std::uint32_t>> filesOf(parts);
     for (std::uint32_t i = 0; i < site.files.size(); ++i) {
         filesOf[ContentHash(site.files[i].path) % parts].push_back(i);
     }
-    std::vector<SearchDataFile> written(parts);
     ParallelFor(parts, jobs, [&](std::size_t k) {
         NamesPart part;
         for (const std::uint32_t i : filesOf[k]) {
@@ -231,9 +232,8 @@ std::vector<SearchDataFile> DeclarationParts(const SearchSite& site, std::uint32
         out += '{';
         AppendNames(out, part, site.files.size());
         out += "});\n";
-        written[k] = {std::string(kSearchDataDir) + "/" + name + ".js", std::move(out)};
+        take.take(take.context, {std::string(kSearchDataDir) + "/" + name + ".js", std::move(out)});
     });
-    return written;
 }
 
 // One word of one file, as a shard lists it.
@@ -283,7 +283,7 @@ SearchDataFile ShardFile(std::size_t s, std::vector<WordInFile>& entries) {
     return {std::string(kSearchDataDir) + "/w/" + std::to_string(s) + ".js", std::move(out)};
 }
 
-std::vector<SearchDataFile> WordShards(const SearchSite& site, unsigned jobs) {
+void WordShards(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
     // The shards are made a batch at a time, so that only a batch's entries are held: each
     // source lists its words by shard, so a batch takes the next run of each source's words.
     // Within a batch, each run of files is sorted into shards on its own thread, and a shard
@@ -292,7 +292,6 @@ std::vector<SearchDataFile> WordShards(const SearchSite& site, unsigned jobs) {
     const std::size_t runs =
         std::max<std::size_t>(1, std::min<std::size_t>(site.files.size(), 4 * jobs));
     std::vector<WordCursor> cursors(site.files.size());
-    std::vector<SearchDataFile> written(site.shards);
     const std::size_t batches = std::min<std::size_t>(kBatches, site.shards);
     for (std::size_t b = 0; b < batches; ++b) {
         const std::size_t first = site.shards * b / batches;
@@ -331,14 +330,18 @@ std::vector<SearchDataFile> WordShards(const SearchSite& site, unsigned jobs) {
                 entries.insert(entries.end(), shards[k].begin(), shards[k].end());
                 std::vector<WordInFile>().swap(shards[k]);
             }
-            written[first + k] = ShardFile(first + k, entries);
+            take.take(take.context, ShardFile(first + k, entries));
         });
     }
-    return written;
 }
 
-std::vector<SearchDataFile> LineParts(const SearchSite& site, unsigned jobs) {
-    std::vector<std::vector<SearchDataFile>> byFile(site.files.size());
+// The path in the site of part j of the line lists of the source whose path hash is hash.
+std::string LinePartPath(const std::string& hash, std::size_t j) {
+    return std::string(kSearchDataDir) + "/l/" + hash.substr(0, 2) + "/" + hash + "-" +
+           std::to_string(j) + ".js";
+}
+
+void LineParts(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
     ParallelFor(site.files.size(), jobs, [&](std::size_t i) {
         const SearchedFile& file = site.files[i];
         if (file.search == nullptr) {
@@ -347,21 +350,13 @@ std::vector<SearchDataFile> LineParts(const SearchSite& site, unsigned jobs) {
         const std::string hash = HexOf(ContentHash(file.path));
         const std::vector<std::string>& parts = file.search->words.parts;
         for (std::size_t j = 0; j < parts.size(); ++j) {
-            const std::string name = "l" + hash + "-" + std::to_string(j);
             std::string out;
-            OpenPart(out, name);
+            OpenPart(out, "l" + hash + "-" + std::to_string(j));
             AppendJsString(out, parts[j]);
             out += ");\n";
-            byFile[i].push_back({std::string(kSearchDataDir) + "/l/" + hash.substr(0, 2) + "/" +
-                                     hash + "-" + std::to_string(j) + ".js",
-                                 std::move(out)});
+            take.take(take.context, {LinePartPath(hash, j), std::move(out)});
         }
     });
-    std::vector<SearchDataFile> written;
-    for (std::vector<SearchDataFile>& files : byFile) {
-        std::move(files.begin(), files.end(), std::back_inserter(written));
-    }
-    return written;
 }
 
 }  // namespace
@@ -407,17 +402,57 @@ void AppendJsString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::vector<SearchDataFile> BuildSearchData(const SearchSite& site, unsigned jobs) {
+std::vector<std::string> SearchDataPaths(const SearchSite& site) {
+    std::vector<std::string> paths;
     const std::uint32_t parts = NamesPartCount(site);
-    std::vector<SearchDataFile> written;
-    written.push_back(FirstNamesPart(site, parts));
-    const auto add = [&](std::vector<SearchDataFile> more) {
-        std::move(more.begin(), more.end(), std::back_inserter(written));
-    };
-    add(DeclarationParts(site, parts, jobs));
-    add(WordShards(site, jobs));
-    add(LineParts(site, jobs));
-    return written;
+    for (std::uint32_t k = 0; k <= parts; ++k) {
+        paths.push_back(std::string(kSearchDataDir) + "/n" + std::to_string(k) + ".js");
+    }
+    for (std::uint32_t s = 0; s < site.shards; ++s) {
+        paths.push_back(std::string(kSearchDataDir) + "/w/" + std::to_string(s) + ".js");
+    }
+    for (const SearchedFile& file : site.files) {
+        if (file.search != nullptr) {
+            const std::string hash = HexOf(ContentHash(file.path));
+            for (std::size_t j = 0; j < file.search->words.parts.size(); ++j) {
+                paths.push_back(LinePartPath(hash, j));
+            }
+        }
+    }
+    return paths;
+}
+
+void MakeSearchData(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
+    const std::uint32_t parts = NamesPartCount(site);
+    take.take(take.context, FirstNamesPart(site, parts));
+    DeclarationParts(site, parts, jobs, take);
+    WordShards(site, jobs, take);
+    LineParts(site, jobs, take);
+}
+
+std::vector<SearchDataFile> BuildSearchData(const SearchSite& site, unsigned jobs) {
+    struct Collected {
+        std::mutex lock{};
+        std::vector<SearchDataFile> files{};
+    } collected;
+    MakeSearchData(site, jobs,
+                   {[](void* context, SearchDataFile&& file) {
+                        auto& into = *static_cast<Collected*>(context);
+                        const std::lock_guard<std::mutex> hold(into.lock);
+                        into.files.push_back(std::move(file));
+                    },
+                    &collected});
+    // In the order SearchDataPaths lists them.
+    const std::vector<std::string> paths = SearchDataPaths(site);
+    std::unordered_map<std::string_view, std::size_t> order;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        order.emplace(paths[i], i);
+    }
+    std::sort(collected.files.begin(), collected.files.end(),
+              [&](const SearchDataFile& a, const SearchDataFile& b) {
+                  return order.at(a.path) < order.at(b.path);
+              });
+    return std::move(collected.files);
 }
 
 }  // namespace codeglow::site

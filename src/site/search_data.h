@@ -64,7 +64,21 @@ void AppendJsString(std::string& out, std::string_view text);
 /// How many names parts follow the first one in a site's search data.
 std::uint32_t NamesPartCount(const SearchSite& site);
 
-/// The search data of a site, on up to jobs threads.
+/// Where the files of the search data go, as they are made: take(context, file) is called
+/// from any of the threads at once.
+struct SearchDataTaker {
+    void (*take)(void* context, SearchDataFile&& file) = nullptr;
+    void* context = nullptr;
+};
+
+/// The paths of the files MakeSearchData makes for site, known before any is made.
+std::vector<std::string> SearchDataPaths(const SearchSite& site);
+
+/// Makes the search data of a site on up to jobs threads, handing each file over as soon as
+/// it is made, so that no more than the files being made are held at once.
+void MakeSearchData(const SearchSite& site, unsigned jobs, const SearchDataTaker& take);
+
+/// The search data of a site, on up to jobs threads, in the order of SearchDataPaths.
 std::vector<SearchDataFile> BuildSearchData(const SearchSite& site, unsigned jobs = 1);
 
 }  // namespace codeglow::site

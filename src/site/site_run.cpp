@@ -874,55 +874,24 @@ std::string_view HeadingName(HeadingKind heading) {
     }
 }
 
-// The search box's script and data for the sources with pages.
-std::vector<SearchDataFile> MakeSearchData(Run& run) {
-    GatherSearch(run);
-    SearchSite site{.shards = run.shards};
-    std::vector<std::uint32_t> idOf(run.files.size(), UINT32_MAX);
-    std::vector<std::string> pages;
-    pages.reserve(run.files.size());
-    for (std::size_t i = 0; i < run.files.size(); ++i) {
-        const SiteFile& file = run.files[i];
-        if (file.outcome == Outcome::Written || file.outcome == Outcome::Unchanged) {
-            idOf[i] = static_cast<std::uint32_t>(site.files.size());
-            pages.push_back(PagePathOf(run.tree[i].path));
-            site.files.push_back(
-                {run.tree[i].path, pages.back(), file.searched ? &file.extras->search : nullptr});
-        }
-    }
-    std::string heading;
-    for (const UnitName& unit : run.reference.units) {
-        for (const std::uint32_t source : unit.defined) {
-            if (idOf[source] != UINT32_MAX) {
-                site.units.push_back({unit.name,
-                                      HeadingName(HeadingOf(run.tree[source].facts, heading)),
-                                      idOf[source]});
-            }
-        }
-    }
-    std::vector<SearchDataFile> data = BuildSearchData(site, run.options.jobs);
-    data.push_back({std::string(kSearchScriptName), SearchScriptFor(NamesPartCount(site))});
-    return data;
-}
-
 // Lists the search files the manifest does not list yet before any is written; one that
 // stands there already is not the site's.
-void ListSearchFiles(Run& run, const std::vector<SearchDataFile>& data) {
+void ListSearchFiles(Run& run, const std::vector<std::string>& paths) {
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
-    std::vector<const SearchDataFile*> unlisted;
-    for (const SearchDataFile& file : data) {
-        if (!listed.contains(file.path)) {
-            unlisted.push_back(&file);
+    std::vector<const std::string*> unlisted;
+    for (const std::string& path : paths) {
+        if (!listed.contains(path)) {
+            unlisted.push_back(&path);
         }
     }
     std::vector<EntryKind> kinds(unlisted.size());
     ParallelFor(unlisted.size(), run.options.jobs,
-                [&](std::size_t i) { kinds[i] = KindInSite(run, unlisted[i]->path); });
+                [&](std::size_t i) { kinds[i] = KindInSite(run, *unlisted[i]); });
     for (std::size_t i = 0; i < unlisted.size(); ++i) {
         if (kinds[i] != EntryKind::Missing) {
-            run.foreign.insert(unlisted[i]->path);
+            run.foreign.insert(*unlisted[i]);
         } else {
-            run.listed.push_back({unlisted[i]->path, 0});
+            run.listed.push_back({*unlisted[i], 0});
         }
     }
     if (!unlisted.empty()) {
@@ -968,6 +937,71 @@ void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t
     written.push_back(entry);
 }
 
+// The search files being written, each file's entries at its place in the paths' order.
+struct SearchWriting {
+    Run& run;
+    const std::unordered_map<std::string, std::uint64_t>& listed;
+    std::unordered_map<std::string_view, std::size_t> placeOf{};
+    std::vector<std::vector<FileEntry>> writtenBy{};
+};
+
+void WriteSearchFile(void* context, SearchDataFile&& file) {
+    auto& writing = *static_cast<SearchWriting*>(context);
+    const auto place = writing.placeOf.find(file.path);
+    if (place == writing.placeOf.end()) {
+        Fail(writing.run, "the search data file " + file.path + " was not listed; not written");
+        return;
+    }
+    WriteSiteFile(writing.run, writing.listed, file.path, file.text,
+                  writing.writtenBy[place->second]);
+}
+
+// Writes the search box's script and data for the sources with pages, each data file as it
+// is made (listed in the manifest before any is written), and returns what was written.
+std::vector<FileEntry> WriteSearch(Run& run) {
+    GatherSearch(run);
+    SearchSite site{.shards = run.shards};
+    std::vector<std::uint32_t> idOf(run.files.size(), UINT32_MAX);
+    std::vector<std::string> pages;
+    pages.reserve(run.files.size());
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        const SiteFile& file = run.files[i];
+        if (file.outcome == Outcome::Written || file.outcome == Outcome::Unchanged) {
+            idOf[i] = static_cast<std::uint32_t>(site.files.size());
+            pages.push_back(PagePathOf(run.tree[i].path));
+            site.files.push_back(
+                {run.tree[i].path, pages.back(), file.searched ? &file.extras->search : nullptr});
+        }
+    }
+    std::string heading;
+    for (const UnitName& unit : run.reference.units) {
+        for (const std::uint32_t source : unit.defined) {
+            if (idOf[source] != UINT32_MAX) {
+                site.units.push_back({unit.name,
+                                      HeadingName(HeadingOf(run.tree[source].facts, heading)),
+                                      idOf[source]});
+            }
+        }
+    }
+    std::vector<std::string> paths = SearchDataPaths(site);
+    paths.emplace_back(kSearchScriptName);
+    ListSearchFiles(run, paths);
+    const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
+    SearchWriting writing{run, listed};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        writing.placeOf.emplace(paths[i], i);
+    }
+    writing.writtenBy.resize(paths.size());
+    WriteSearchFile(&writing,
+                    {std::string(kSearchScriptName), SearchScriptFor(NamesPartCount(site))});
+    MakeSearchData(site, run.options.jobs, {WriteSearchFile, &writing});
+    std::vector<FileEntry> written;
+    for (std::vector<FileEntry>& entries : writing.writtenBy) {
+        written.insert(written.end(), entries.begin(), entries.end());
+    }
+    return written;
+}
+
 // The indexes being written, and the files each index's writing listed.
 struct IndexesWritten {
     Run& run;
@@ -984,8 +1018,7 @@ void WriteIndex(void* context, std::size_t index, const IndexPage& page) {
     indexes.writtenBy[index] = std::move(entries);
 }
 
-std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run,
-                                                 const std::vector<SearchDataFile>& search) {
+std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run, const std::vector<FileEntry>& search) {
     std::vector<IndexedFile> indexed;
     indexed.reserve(run.files.size());
     for (const SiteFile& file : run.files) {
@@ -1010,13 +1043,7 @@ std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run,
             written.insert(written.end(), entries->second.begin(), entries->second.end());
         }
     }
-    std::vector<std::vector<FileEntry>> writtenBy(search.size());
-    ParallelFor(search.size(), run.options.jobs, [&](std::size_t i) {
-        WriteSiteFile(run, listed, search[i].path, search[i].text, writtenBy[i]);
-    });
-    for (std::vector<FileEntry>& entries : writtenBy) {
-        written.insert(written.end(), entries.begin(), entries.end());
-    }
+    written.insert(written.end(), search.begin(), search.end());
     const std::unordered_map<std::string, std::uint64_t> kept = ByPath(written);
     for (const FileEntry& earlier : run.listed) {
         if (!kept.contains(earlier.path) && !RemoveSiteFile(run, earlier.path)) {
@@ -1209,11 +1236,8 @@ int PublishSite(Run& run) {
         if (!run.crossReferenced && !run.files.empty()) {
             CrossReferenceTree(run);  // the unit index needs it
         }
-        std::vector<SearchDataFile> search;
-        if (options.search) {
-            search = MakeSearchData(run);
-            ListSearchFiles(run, search);
-        }
+        const std::vector<FileEntry> search =
+            options.search ? WriteSearch(run) : std::vector<FileEntry>{};
         const std::vector<FileEntry> written = WriteIndexesAndStylesheet(run, search);
         RemoveEmptyDirectories(run);
         SaveManifest(run, written, false);

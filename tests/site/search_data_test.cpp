@@ -222,6 +222,12 @@ TEST(BuildSearchData, WritesSafeScriptsWithEachNameOnce) {
         ++kinds[std::string(rest.substr(0, rest.find_first_of("/.0123456789")))];
     }
     EXPECT_EQ(kinds, (std::map<std::string, int>{{"l", 8}, {"n", 2}, {"w", 2}}));
+    // Every file is known before any is made: the manifest lists them first.
+    std::vector<std::string> made;
+    for (const SearchDataFile& file : data) {
+        made.push_back(file.path);
+    }
+    EXPECT_EQ(made, SearchDataPaths(site));
 
     const std::string first = DataFile(data, "codeglow-search/n0.js");
     EXPECT_NE(first.find(R"("\">\x3cscript>alert(1)\x3c/script>/a.pas")"), std::string::npos)
