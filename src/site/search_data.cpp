@@ -241,7 +241,25 @@ struct WordInFile {
     std::string_view word;
     std::uint32_t file = 0;
     std::uint32_t count = 0;
+    std::uint64_t head = 0;  ///< the word's first eight bytes, big-endian, zero-padded
 };
+
+std::uint64_t HeadOf(std::string_view word) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head = head << 8 | (i < word.size() ? static_cast<unsigned char>(word[i]) : 0u);
+    }
+    return head;
+}
+
+// Byte order of the words, by their heads first: most words differ there.
+bool WordBefore(const WordInFile& a, const WordInFile& b) {
+    return a.head != b.head ? a.head < b.head : a.word < b.word;
+}
+
+bool SameWord(const WordInFile& a, const WordInFile& b) {
+    return a.head == b.head && a.word == b.word;
+}
 
 // Where the words of one source not yet sorted into shards begin.
 struct WordCursor {
@@ -253,13 +271,12 @@ struct WordCursor {
 // sorted, and for each word the number of its files, then each file as its distance from
 // the one before and its line count, less one each.
 SearchDataFile ShardFile(std::size_t s, std::vector<WordInFile>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const WordInFile& a, const WordInFile& b) { return a.word < b.word; });
+    std::stable_sort(entries.begin(), entries.end(), WordBefore);
     std::string words;
     std::string files;
     for (std::size_t i = 0; i < entries.size();) {
         std::size_t end = i;
-        while (end < entries.size() && entries[end].word == entries[i].word) {
+        while (end < entries.size() && SameWord(entries[end], entries[i])) {
             ++end;
         }
         words += entries[i].word;
@@ -316,8 +333,8 @@ void WordShards(const SearchSite& site, unsigned jobs, const SearchDataTaker& ta
                         break;
                     }
                     if (shard >= first) {
-                        shards[shard - first].push_back(
-                            {word, static_cast<std::uint32_t>(i), words.counts[at.word]});
+                        shards[shard - first].push_back({word, static_cast<std::uint32_t>(i),
+                                                         words.counts[at.word], HeadOf(word)});
                     }
                     at.byte = stop + 1;
                     ++at.word;
