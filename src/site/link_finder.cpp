@@ -469,7 +469,13 @@ void ForEachBlankSeparated(std::string_view text, std::size_t start, std::size_t
 }  // namespace
 
 bool LinkFinder::HoldsBlank(std::string_view word) {
-    return std::any_of(word.begin(), word.end(), IsBlankInWord);
+    // Asked of every word: a loop the compiler can widen (no line end is in a word, so
+    // 9 to 12 are the three blanks).
+    bool found = false;
+    for (const char c : word) {
+        found |= static_cast<unsigned char>(c) - 9u <= 3u;
+    }
+    return found;
 }
 
 bool LinkFinder::WritesBlankSeparated(std::string_view text, std::size_t start, std::size_t end,
