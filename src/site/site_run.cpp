@@ -73,6 +73,9 @@ struct SiteFile {
     EntryKind page = EntryKind::Missing;  ///< what stood where its page goes, at the start
     std::uint8_t encoding = 0;            ///< what it was read as: see EncodingCodeOf
     bool searched = false;                ///< search holds what the source says now
+    /// With identifier links: the source is as the earlier run saw it, so its page stays
+    /// untouched when its links, and so its text, come out the same.
+    bool keepIfSame = false;
 };
 
 FileExtras& ExtrasOf(SiteFile& file) {
@@ -146,6 +149,9 @@ struct Run {
     CrossReference reference{};
     std::unique_ptr<UnitLibrary> units{};  ///< with --identifier-links: the units pages use
     std::uint32_t shards = 1;              ///< the search's word shards
+    /// With identifier links, for each source kept if its page comes out the same: the
+    /// manifest's hash of what its page showed from other sources and its identifier links.
+    std::vector<std::uint64_t> earlierLinkHash{};
 };
 
 std::size_t IndexOf(const Run& run, const SiteFile& file) {
@@ -642,7 +648,23 @@ bool ReadForLibrary(void* context, std::uint32_t index, std::string& text) {
 }
 
 // With identifier links every page may show what any source declares: when the tree
-// changed at all, every page is written again.
+// changed at all, every page's links are found again, and the page of an unchanged source
+// written again only when they differ from the earlier run's. Called before the cross
+// reference replaces the earlier hashes.
+void KeepEarlierLinkHashes(Run& run) {
+    if (!run.options.identifierLinks) {
+        return;
+    }
+    run.earlierLinkHash.assign(run.files.size(), 0);
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        SiteFile& file = run.files[i];
+        if (file.outcome == Outcome::Unchanged) {
+            file.keepIfSame = true;
+            run.earlierLinkHash[i] = file.linkHash;
+        }
+    }
+}
+
 void LinkIdentifiers(Run& run) {
     if (!run.options.identifierLinks) {
         return;
@@ -655,13 +677,19 @@ void LinkIdentifiers(Run& run) {
     run.units = MakeUnitLibrary(run.tree, run.reference, run.options.target, ReadForLibrary, &run);
 }
 
-// Writes the page of file into pending and puts it in place.
-void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
-               PendingFile& pending) {
-    std::string reason;
-    const std::string pagePath = InOutput(run, PagePathOf(PathOf(run, file)));
-    worker.page.file = FileOf(pending);
-    worker.page.text.clear();
+// The hash of what a page shows from other sources (the cross reference's, in hash) and of
+// its identifier links.
+std::uint64_t LinkHashWith(std::uint64_t hash, const std::vector<IdentifierLink>& links) {
+    std::string text;
+    for (const IdentifierLink& link : links) {
+        text += std::to_string(link.line) + ' ' + std::to_string(link.column) + ' ' +
+                std::to_string(link.length) + ' ' + link.href + ' ' + link.id + '\n';
+    }
+    return ContentHash(std::to_string(hash) + '\n' + text);
+}
+
+// The links of file's page, whose source text is text.
+PageLinks PageLinksOf(Run& run, const SiteFile& file, std::string_view text) {
     const std::size_t index = IndexOf(run, file);
     PageLinks links = LinksOf(run.tree, run.reference, index);
     if (run.units != nullptr) {
@@ -673,6 +701,17 @@ void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
             links.identifiers = IdentifierLinksOf(*run.units, source, text);
         }
     }
+    return links;
+}
+
+// Writes the page of file into pending and puts it in place.
+void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
+               const PageLinks& links, PendingFile& pending) {
+    std::string reason;
+    const std::string pagePath = InOutput(run, PagePathOf(PathOf(run, file)));
+    worker.page.file = FileOf(pending);
+    worker.page.text.clear();
+    const std::size_t index = IndexOf(run, file);
     const PageFacts facts{run.siteName,
                           run.tree[index].path,
                           file.size,
@@ -700,6 +739,14 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     if (!ReadSource(run, worker, file, text)) {
         return;
     }
+    const PageLinks links = PageLinksOf(run, file, text);
+    if (run.options.identifierLinks) {
+        file.linkHash = LinkHashWith(file.linkHash, links.identifiers);
+        if (file.keepIfSame && file.linkHash == run.earlierLinkHash[IndexOf(run, file)]) {
+            file.outcome = Outcome::Unchanged;  // the page it would write is the one there
+            return;
+        }
+    }
     std::string reason;
     const std::string page = PagePathOf(PathOf(run, file));
     const std::string pagePath = InOutput(run, page);
@@ -711,7 +758,7 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
         PageFailed(run, file, pagePath, reason);
         return;
     }
-    WritePage(run, worker, file, text, pending);
+    WritePage(run, worker, file, text, links, pending);
     CloseDirectory(directory);
     if (run.options.search && file.outcome == Outcome::Written) {
         SearchOf(file).words =
@@ -1184,6 +1231,7 @@ int PublishSite(Run& run) {
     }
     StoreFacts(run);  // what the facts' scan left freed goes back with the loose facts
     if (!sameSources) {
+        KeepEarlierLinkHashes(run);
         CrossReferenceTree(run);
         LinkIdentifiers(run);
         platform::ReleaseFreeMemory();

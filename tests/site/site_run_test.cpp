@@ -674,10 +674,23 @@ TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
         << shapes;
     EXPECT_NE(shapes.find("\t<a href=\"#d-TShape.Sides\">Sides</a> :="), std::string::npos);
 
-    // Nothing changed: nothing written. A changed unit: every page again, with its links.
+    // Nothing changed: nothing written.
     const auto before = Snapshot(site);
     ASSERT_EQ(RunSite({"--identifier-links", "tree", "site"}, dir.path).exitStatus, 0);
     EXPECT_EQ(ChangedFiles(before, Snapshot(site)), std::vector<std::string>{});
+    // A line added at the top of the unit moves none of its anchors: its own page is written
+    // again, the program's, tied to it only by links into it, is left as it was.
+    Write(tree / "lib/shapes.pas",
+          "{ a line at the top }\n" + test::ReadFile(tree / "lib/shapes.pas"));
+    const auto beforeLine = Snapshot(site);
+    ASSERT_EQ(RunSite({"--identifier-links", "tree", "site"}, dir.path).exitStatus, 0);
+    const std::vector<std::string> changed = ChangedFiles(beforeLine, Snapshot(site));
+    EXPECT_NE(std::find(changed.begin(), changed.end(), "lib/shapes.pas.html"), changed.end());
+    EXPECT_EQ(std::find(changed.begin(), changed.end(), "app/main.lpr.html"), changed.end())
+        << test::ReadFile(site / "app/main.lpr.html");
+    EXPECT_EQ(test::ReadFile(site / "app/main.lpr.html"), main);
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+    // A changed declaration: the pages that link to it are written again, with their links.
     Write(tree / "lib/shapes.pas",
           "unit Shapes;\n{$mode objfpc}\ninterface\ntype\n  TShape = class\n"
           "    Sides: Integer;\n  end;\nfunction Area(S: TShape): Integer;\n"
