@@ -117,8 +117,8 @@ int ParseSiteOptions(int argc, char** argv, SiteOptions& options) {
                  "the default");
     app.add_flag("--identifier-links", options.identifierLinks,
                  "Link each name of the code to its declaration, as the compiler resolves it "
-                 "for the target (not yet the default: names in include files stay plain, and "
-                 "any change to the tree rewrites every page)");
+                 "for the target (not yet the default: on a large tree it takes several "
+                 "times the time and memory)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
