@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 #include "codeglow/ascii_case.h"
@@ -469,13 +470,14 @@ void ForEachBlankSeparated(std::string_view text, std::size_t start, std::size_t
 }  // namespace
 
 bool LinkFinder::HoldsBlank(std::string_view word) {
-    // Asked of every word: a loop the compiler can widen (no line end is in a word, so
-    // 9 to 12 are the three blanks).
-    bool found = false;
-    for (const char c : word) {
-        found |= static_cast<unsigned char>(c) - 9u <= 3u;
-    }
-    return found;
+    return std::any_of(word.begin(), word.end(), [](char c) { return IsBlankInWord(c); });
+}
+
+bool LinkFinder::LineHoldsBlank(std::string_view line) {
+    const auto holds = [line](char c) {
+        return std::memchr(line.data(), c, line.size()) != nullptr;
+    };
+    return holds('\t') || holds('\v') || holds('\f');
 }
 
 bool LinkFinder::WritesBlankSeparated(std::string_view text, std::size_t start, std::size_t end,

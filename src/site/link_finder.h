@@ -74,6 +74,11 @@ struct LinkFinder {
     std::string_view cutHref{};
     bool anchorOpen = false;
 
+    // Whether the line being scanned holds a tab, vertical tab or form feed.
+    const char* blankLineSeen = nullptr;
+    bool lineHoldsBlank = false;
+    bool blankWordFollowed = false;  ///< the word WordOpens is given next was followed
+
     void CodeSemicolon() {
         packedAfterEquals = false;
         inUses = false;
@@ -106,7 +111,7 @@ struct LinkFinder {
         if (state.inString || state.inAsm) {
             return false;
         }
-        if (HoldsBlank(text.substr(start, end - start))) {
+        if (WordMayHoldBlank(text) && HoldsBlank(text.substr(start, end - start))) {
             // The scan keeps a tab in the word beside it ("\tuses", "\tSysUtils"): each name
             // between the blanks counts on its own.
             if constexpr (std::is_same_v<Out, std::string>) {
@@ -116,6 +121,7 @@ struct LinkFinder {
                 }
             }
             FollowBlankSeparated(text, start, end);
+            blankWordFollowed = true;
             return false;
         }
         if constexpr (std::is_same_v<Out, std::string>) {
@@ -135,8 +141,12 @@ struct LinkFinder {
     template <class Out>
     bool WordOpens(std::string_view text, std::size_t start, std::size_t end,
                    const HighlightState& state, Out& out) {
-        if (state.inString || state.inAsm || HoldsBlank(text.substr(start, end - start))) {
-            return false;  // a word with blanks was followed by WordWrites
+        if (blankWordFollowed) {
+            blankWordFollowed = false;  // WordWrites followed its names
+            return false;
+        }
+        if (state.inString || state.inAsm) {
+            return false;
         }
         const bool follow = !headingSeen || inUses || MayMatter(text.substr(start, end - start));
         if constexpr (std::is_same_v<Out, std::string>) {
@@ -152,6 +162,7 @@ struct LinkFinder {
     }
     template <class Out>
     void LineEnds(Out& out) {
+        blankLineSeen = nullptr;  // the next line may sit where this one did
         if (anchorOpen) {
             out += "</a>";
             anchorOpen = false;
@@ -173,6 +184,16 @@ struct LinkFinder {
                           std::string& out);
     void FollowQuote(std::string_view text, std::size_t at, bool opens);
     static bool HoldsBlank(std::string_view word);
+    static bool LineHoldsBlank(std::string_view line);
+    /// Whether the line a word is on holds a blank a word can hold at all: looked at once a
+    /// line, since most lines hold none.
+    bool WordMayHoldBlank(std::string_view line) {
+        if (blankLineSeen != line.data()) {
+            blankLineSeen = line.data();
+            lineHoldsBlank = LineHoldsBlank(line);
+        }
+        return lineHoldsBlank;
+    }
     /// Whether a word with blanks is names, dots and blanks only, which no markup touches,
     /// so that it can be written piece by piece with the pieces' links.
     static bool WritesBlankSeparated(std::string_view text, std::size_t start, std::size_t end,
