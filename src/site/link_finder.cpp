@@ -135,8 +135,7 @@ TypeShape ShapeAfter(std::string_view text, std::size_t end, std::string_view ke
     if (i < text.size() && text[i] == ';') {
         return Is(keyword, "record") ? TypeShape::Body : TypeShape::NotAType;
     }
-    if (Is(keyword, "class") && text.substr(i, 2).size() == 2 && Is(text.substr(i, 2), "of") &&
-        (i + 2 == text.size() || !IsNameByte(text[i + 2]))) {
+    if (Is(keyword, "class") && WordAt(text, i, "of")) {
         return TypeShape::NotAType;
     }
     if (Is(keyword, "record")) {
