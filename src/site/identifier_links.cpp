@@ -8,6 +8,7 @@
 #include "codeglow/ascii_case.h"
 #include "pascal/declaration_parser.h"
 #include "resolve/declaration_anchors.h"
+#include "resolve/declaration_kinds.h"
 #include "resolve/interface_only.h"
 #include "resolve/name_resolver.h"
 #include "site/packed_facts.h"
@@ -260,12 +261,12 @@ std::vector<std::uint32_t> RootsOf(const std::vector<TreeSource>& tree,
 }
 
 // The links and anchors of the names in the files of a parsed source that their pages show
-// (shown[k]: file k of parsing.files, 0 the source's own): one list for each, by line.
-std::vector<std::vector<IdentifierLink>> LinksByFile(UnitLibrary& library, std::uint32_t root,
-                                                     const Parsing& parsing,
-                                                     const pascal::SourceModel& own,
-                                                     const std::vector<bool>& shown) {
-    std::vector<std::vector<IdentifierLink>> links(parsing.files.size());
+// (shown[k]: file k of parsing.files, 0 the source's own): one list for each, by line, with
+// the declarations whose anchors it holds.
+std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t root,
+                                         const Parsing& parsing, const pascal::SourceModel& own,
+                                         const std::vector<bool>& shown) {
+    std::vector<PageIdentifiers> links(parsing.files.size());
     const resolve::NameIndex ownIndex = resolve::MakeNameIndex(own);
     const std::vector<std::string> ownAnchors = resolve::DeclarationAnchors(own);
 
@@ -354,13 +355,20 @@ std::vector<std::vector<IdentifierLink>> LinksByFile(UnitLibrary& library, std::
             link.href = PageHref((*library.tree)[here].path, (*library.tree)[targetPage].path);
         }
         link.href += "#" + anchor;
+        if (!id.empty()) {
+            links[file].notes.push_back({id, resolve::KindWordOf(own, ref.declaration)});
+        }
         link.id = std::move(id);
-        links[file].push_back(std::move(link));
+        links[file].links.push_back(std::move(link));
     }
-    for (std::vector<IdentifierLink>& list : links) {
-        std::sort(list.begin(), list.end(), [](const IdentifierLink& a, const IdentifierLink& b) {
-            return a.line != b.line ? a.line < b.line : a.column < b.column;
-        });
+    const std::string_view unit =
+        own.module < own.declarations.size() ? own.declarations[own.module].name : "";
+    for (PageIdentifiers& page : links) {
+        std::sort(page.links.begin(), page.links.end(),
+                  [](const IdentifierLink& a, const IdentifierLink& b) {
+                      return a.line != b.line ? a.line < b.line : a.column < b.column;
+                  });
+        page.unit = unit;
     }
     return links;
 }
@@ -389,8 +397,7 @@ void MakeLinksOf(UnitLibrary& library, std::uint32_t root, std::string_view text
                    std::find(parsing.files.begin(), parsing.files.end(), source) ==
                        parsing.files.begin() + static_cast<std::ptrdiff_t>(k);
     }
-    std::vector<std::vector<IdentifierLink>> links =
-        LinksByFile(library, root, parsing, own, shown);
+    std::vector<PageIdentifiers> links = LinksByFile(library, root, parsing, own, shown);
     for (std::size_t k = 0; k < links.size(); ++k) {
         if (shown[k]) {
             made.byFile.emplace(parsing.files[k], std::move(links[k]));
@@ -400,8 +407,8 @@ void MakeLinksOf(UnitLibrary& library, std::uint32_t root, std::string_view text
 
 // The links of index's page, which shows root's names: the first of root's pages to be
 // written parses root for all of them; the others wait for it, then take theirs.
-std::vector<IdentifierLink> TakeLinks(UnitLibrary& library, std::uint32_t root, std::uint32_t index,
-                                      std::string_view text) {
+PageIdentifiers TakeLinks(UnitLibrary& library, std::uint32_t root, std::uint32_t index,
+                          std::string_view text) {
     std::unique_lock lock(library.mutex);
     auto [entry, added] = library.included.try_emplace(root);
     if (added) {
@@ -415,7 +422,7 @@ std::vector<IdentifierLink> TakeLinks(UnitLibrary& library, std::uint32_t root, 
     }
     const std::shared_ptr<IncludedLinks> made = library.included.at(root);
     library.loaded.wait(lock, [&] { return made->ready; });
-    std::vector<IdentifierLink> links;
+    PageIdentifiers links;
     if (const auto found = made->byFile.find(index); found != made->byFile.end()) {
         links = std::move(found->second);
         made->byFile.erase(found);
@@ -463,12 +470,12 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
     return library;
 }
 
-std::vector<IdentifierLink> IdentifierLinksOf(UnitLibrary& library, std::uint32_t index,
-                                              std::string_view text) {
+PageIdentifiers IdentifierLinksOf(UnitLibrary& library, std::uint32_t index,
+                                  std::string_view text) {
     return TakeLinks(library, index, index, text);
 }
 
-std::vector<IdentifierLink> IncludedIdentifierLinksOf(UnitLibrary& library, std::uint32_t index) {
+PageIdentifiers IncludedIdentifierLinksOf(UnitLibrary& library, std::uint32_t index) {
     const std::uint32_t root = library.rootOf[index];
     if (root == kNoTarget || root == index) {
         return {};

@@ -29,11 +29,25 @@ using ReadTreeSource = bool (*)(void* context, std::uint32_t index, std::string&
 
 struct UnitInterface;
 
+/// A declaration a page shows, as its hover text names it: the anchor its declaring name
+/// carries and its place in resolve::KindWords.
+struct DeclarationNote {
+    std::string anchor{};
+    std::uint8_t kind = 0;
+};
+
+/// What a page's names are: their links, and the declarations whose anchors it shows.
+struct PageIdentifiers {
+    std::vector<IdentifierLink> links{};  ///< by line and column
+    std::vector<DeclarationNote> notes{};
+    std::string unit{};  ///< the unit, program or library they are declared in, if it has a name
+};
+
 /// The links of a unit's page and of the include files whose pages show its names, made
 /// together when the first is asked for, each handed over once.
 struct IncludedLinks {
     bool ready = false;
-    std::unordered_map<std::uint32_t, std::vector<IdentifierLink>> byFile{};  ///< by tree source
+    std::unordered_map<std::uint32_t, PageIdentifiers> byFile{};  ///< by tree source
 };
 
 /// The tree's units as pages need them. Made once the tree is cross-referenced; shared by
@@ -71,13 +85,12 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
                                              ReadTreeSource read, void* readContext);
 
 /// The links and anchors of the names in the page of the source at index, a source
-/// compiled whole, whose text (as the page shows it) is given, by line and column.
-std::vector<IdentifierLink> IdentifierLinksOf(UnitLibrary& library, std::uint32_t index,
-                                              std::string_view text);
+/// compiled whole, whose text (as the page shows it) is given.
+PageIdentifiers IdentifierLinksOf(UnitLibrary& library, std::uint32_t index, std::string_view text);
 
 /// The same for an include file, whose names are those of the unit it is compiled with,
 /// as the cross reference follows includes: that unit is parsed whole, and the file shows
 /// what it holds where the unit includes it first. None for a file no unit includes.
-std::vector<IdentifierLink> IncludedIdentifierLinksOf(UnitLibrary& library, std::uint32_t index);
+PageIdentifiers IncludedIdentifierLinksOf(UnitLibrary& library, std::uint32_t index);
 
 }  // namespace codeglow::site

@@ -11,6 +11,7 @@
 #include "site/site_html.h"
 #include "site/site_paths.h"
 #include "site/unit_index.h"
+#include "site/xref_script.h"
 
 namespace codeglow::site {
 
@@ -51,6 +52,9 @@ void AppendHead(std::string& out, std::uint64_t lines, const PageFacts& facts) {
     encodingLine += "\">\n";
     if (facts.search) {
         encodingLine += SearchScriptTag(DepthOf(facts.path));
+    }
+    if (facts.xref) {
+        encodingLine += XrefScriptTag(DepthOf(facts.path));
     }
     std::string title(NameOf(facts.path));
     title += " - ";

@@ -27,6 +27,7 @@ struct PageFacts {
     std::vector<PageUser> usedBy{};                ///< the files whose uses clauses reach it
     bool search = false;                           ///< the page loads the search box's script
     std::vector<OutlineEntry>* outline = nullptr;  ///< receives the outline, if not null
+    bool xref = false;  ///< the page loads the script that says what linked names are
 };
 
 /// The number of lines in text, by the same rules the listing uses.

@@ -20,6 +20,7 @@
 #include "common/platform.h"
 #include "site/case_clashes.h"
 #include "site/cross_reference.h"
+#include "site/hover_data.h"
 #include "site/identifier_links.h"
 #include "site/link_finder.h"
 #include "site/manifest.h"
@@ -38,6 +39,7 @@
 #include "site/source_tree.h"
 #include "site/stylesheet.h"
 #include "site/unit_index.h"
+#include "site/xref_script.h"
 
 namespace codeglow::site {
 
@@ -152,6 +154,7 @@ struct Run {
     /// With identifier links, for each source kept if its page comes out the same: the
     /// manifest's hash of what its page showed from other sources and its identifier links.
     std::vector<std::uint64_t> earlierLinkHash{};
+    HoverData hover{};  ///< with identifier links: what each page's declarations are
 };
 
 std::size_t IndexOf(const Run& run, const SiteFile& file) {
@@ -675,6 +678,7 @@ void LinkIdentifiers(Run& run) {
         }
     }
     run.units = MakeUnitLibrary(run.tree, run.reference, run.options.target, ReadForLibrary, &run);
+    StartHoverData(run.hover, run.files.size());
 }
 
 // The hash of what a page shows from other sources (the cross reference's, in hash) and of
@@ -695,11 +699,14 @@ PageLinks PageLinksOf(Run& run, const SiteFile& file, std::string_view text) {
     if (run.units != nullptr) {
         // A source that a unit includes shows that unit's names, whatever its name ends in.
         const auto source = static_cast<std::uint32_t>(index);
+        PageIdentifiers identifiers;
         if (run.units->rootOf[source] != source) {
-            links.identifiers = IncludedIdentifierLinksOf(*run.units, source);
+            identifiers = IncludedIdentifierLinksOf(*run.units, source);
         } else if (IsCompiledWhole(run.tree[index])) {
-            links.identifiers = IdentifierLinksOf(*run.units, source, text);
+            identifiers = IdentifierLinksOf(*run.units, source, text);
         }
+        AddPageNotes(run.hover, PagePathOf(run.tree[index].path), identifiers);
+        links.identifiers = std::move(identifiers.links);
     }
     return links;
 }
@@ -719,7 +726,8 @@ void WritePage(Run& run, Worker& worker, SiteFile& file, std::string_view text,
                           &links,
                           UsersOf(run, index),
                           run.options.search,
-                          run.options.search ? &SearchOf(file).outline : nullptr};
+                          run.options.search ? &SearchOf(file).outline : nullptr,
+                          run.units != nullptr};
     ClearHostError();
     if (WriteSitePage(text, file.lines, facts, worker.page) != platform::IoStatus::Ok) {
         const std::string why = HostErrorReason("short write");
@@ -921,9 +929,9 @@ std::string_view HeadingName(HeadingKind heading) {
     }
 }
 
-// Lists the search files the manifest does not list yet before any is written; one that
-// stands there already is not the site's.
-void ListSearchFiles(Run& run, const std::vector<std::string>& paths) {
+// Lists the data files (search, hover) the manifest does not list yet before any is
+// written; one that stands there already is not the site's.
+void ListDataFiles(Run& run, const std::vector<std::string>& paths) {
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
     std::vector<const std::string*> unlisted;
     for (const std::string& path : paths) {
@@ -1032,7 +1040,7 @@ std::vector<FileEntry> WriteSearch(Run& run) {
     }
     std::vector<std::string> paths = SearchDataPaths(site);
     paths.emplace_back(kSearchScriptName);
-    ListSearchFiles(run, paths);
+    ListDataFiles(run, paths);
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
     SearchWriting writing{run, listed};
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -1044,6 +1052,26 @@ std::vector<FileEntry> WriteSearch(Run& run) {
     MakeSearchData(site, run.options.jobs, {WriteSearchFile, &writing});
     std::vector<FileEntry> written;
     for (std::vector<FileEntry>& entries : writing.writtenBy) {
+        written.insert(written.end(), entries.begin(), entries.end());
+    }
+    return written;
+}
+
+// Writes the hover data and its script (listed in the manifest before any is written) and
+// returns what was written.
+std::vector<FileEntry> WriteHoverData(Run& run) {
+    std::vector<std::string> paths = HoverDataPaths(run.hover);
+    paths.emplace_back(kXrefScriptName);
+    ListDataFiles(run, paths);
+    const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
+    std::vector<std::vector<FileEntry>> writtenBy(paths.size());
+    WriteSiteFile(run, listed, paths.back(), XrefScriptFor(run.hover.parts), writtenBy.back());
+    ParallelFor(run.hover.parts, run.options.jobs, [&](std::size_t k) {
+        WriteSiteFile(run, listed, paths[k],
+                      HoverPartText(run.hover, static_cast<std::uint32_t>(k)), writtenBy[k]);
+    });
+    std::vector<FileEntry> written;
+    for (std::vector<FileEntry>& entries : writtenBy) {
         written.insert(written.end(), entries.begin(), entries.end());
     }
     return written;
@@ -1284,8 +1312,12 @@ int PublishSite(Run& run) {
         if (!run.crossReferenced && !run.files.empty()) {
             CrossReferenceTree(run);  // the unit index needs it
         }
-        const std::vector<FileEntry> search =
+        std::vector<FileEntry> search =
             options.search ? WriteSearch(run) : std::vector<FileEntry>{};
+        if (run.units != nullptr) {
+            const std::vector<FileEntry> hover = WriteHoverData(run);
+            search.insert(search.end(), hover.begin(), hover.end());
+        }
         const std::vector<FileEntry> written = WriteIndexesAndStylesheet(run, search);
         RemoveEmptyDirectories(run);
         SaveManifest(run, written, false);

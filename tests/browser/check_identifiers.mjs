@@ -1,8 +1,9 @@
 // Opens pages of a site published with --identifier-links in headless Chromium and follows
-// names as a reader does: a click on a linked name in the listing lands on its
-// declaration's anchor (in this page or another), the anchor is a name of that text, shown
-// on the screen, and the listing still reads as it did. Links are taken from an even
-// spread of pages, a few from each.
+// names as a reader does: resting on a linked name shows what it is ("TList.Add, method in
+// Classes", the name its link goes to), a click lands on its declaration's anchor (in this
+// page or another), the anchor is a name of that text, shown on the screen, and the
+// listing still reads as it did. Links are taken from an even spread of pages, a few from
+// each.
 //
 //   node check_identifiers.mjs --site DIR [--pages 40] [--per-page 5]
 //
@@ -55,8 +56,20 @@ async function followLinks(tab, page, perPage, problems, totals) {
   const step = Math.max(1, Math.floor(links.length / perPage));
   for (const link of links.filter((_, i) => i % step === 0).slice(0, perPage)) {
     await tab.goto(pathToFileURL(page).href);
-    await tab.locator('pre.listing a[href*="#d-"]:not([id])').nth(link.index).click();
+    const name = tab.locator('pre.listing a[href*="#d-"]:not([id])').nth(link.index);
     const wanted = new URL(link.href);
+    const where = `${path.basename(page)}: ${link.text} -> ${link.href.split("/").pop()}`;
+    await name.hover();
+    const note = await tab.waitForFunction(() => {
+      const card = document.getElementById("cg-note");
+      return card && !card.hidden ? card.textContent : null;
+    }, null, { timeout: 10000 }).then((handle) => handle.jsonValue()).catch(() => null);
+    const declared = decodeURIComponent(wanted.hash).slice(3).replace(/~\d+$/, "");
+    const noted = /^(.+), ([a-z ]+?)(?: in (.+))?$/.exec(note ?? "");
+    if (note === null) problems.push(`${where}: no hover text`);
+    else if (noted === null || noted[1] !== declared) problems.push(`${where}: hover says ${note}`);
+    else ++totals.noted;
+    await name.click();
     // A large page is scrolled to its fragment once it has loaded, at the browser's pace.
     await tab.waitForFunction((hash) => location.hash === hash, wanted.hash, { timeout: 10000 })
       .catch(() => {});
@@ -79,7 +92,6 @@ async function followLinks(tab, page, perPage, problems, totals) {
       };
     });
     ++totals.followed;
-    const where = `${path.basename(page)}: ${link.text} -> ${link.href.split("/").pop()}`;
     if (landed.path !== wanted.pathname) problems.push(`${where}: opened ${landed.path}`);
     else if (landed.text === null) problems.push(`${where}: no element with that id`);
     else if (!landed.inListing) problems.push(`${where}: the anchor is not in the listing`);
@@ -99,13 +111,13 @@ async function main() {
   const options = parseArguments(process.argv.slice(2));
   const browser = await launchChromium();
   const problems = [];
-  const totals = { followed: 0, otherPages: 0 };
+  const totals = { followed: 0, otherPages: 0, noted: 0 };
   const pages = samplePages(options.site, options.pages);
   await inTabs(browser, pages, (tab, page) =>
     followLinks(tab, page, options.perPage, problems, totals));
   await browser.close();
   console.log(`${pages.length} pages, ${totals.followed} names followed, ` +
-    `${totals.otherPages} of them to another page`);
+    `${totals.otherPages} of them to another page, ${totals.noted} with their hover text`);
   for (const problem of problems.slice(0, 20)) console.log(`FAILED ${problem}`);
   if (problems.length > 0) process.exit(1);
   if (totals.followed === 0 || totals.otherPages === 0) {

@@ -634,6 +634,34 @@ void MakeIdentifierTree(const fs::path& top) {
           "  Count := Area(Shape) + Shape.Sides;\nend.\n");
 }
 
+// The hover data's entry for page: what follows its path in the part that holds it.
+std::string HoverEntryOf(const fs::path& site, const std::string& page) {
+    const std::string key = "\"" + page + "\":";
+    for (const auto& entry : fs::directory_iterator(site / "codeglow-xref")) {
+        const std::string text = test::ReadFile(entry.path());
+        const std::size_t at = text.find(key);
+        if (at != std::string::npos) {
+            const std::size_t start = at + key.size();
+            return text.substr(start, text.find(']', start) + 1 - start);
+        }
+    }
+    return "(none)";
+}
+
+// Where word stands among the kind words that a part of the hover data begins with.
+std::string KindPlace(const fs::path& site, std::string_view word) {
+    const std::string text = test::ReadFile(site / "codeglow-xref/h0.js");
+    const std::size_t start = text.find('[');
+    const std::string words = text.substr(start + 1, text.find(']') - start - 1) + ",";
+    std::size_t place = 0;
+    for (std::size_t at = 0; at < words.size(); at = words.find(',', at) + 1, ++place) {
+        if (words.compare(at, word.size() + 3, "\"" + std::string(word) + "\",") == 0) {
+            return std::to_string(place);
+        }
+    }
+    return "(no such word)";
+}
+
 TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
@@ -673,6 +701,20 @@ TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
               std::string::npos)
         << shapes;
     EXPECT_NE(shapes.find("\t<a href=\"#d-TShape.Sides\">Sides</a> :="), std::string::npos);
+    // What a linked name is, for its hover text: each page's declarations with their kinds
+    // and unit, in the data its script loads.
+    EXPECT_NE(main.find("<script src=\"../codeglow-xref.js\" charset=\"utf-8\" defer>"),
+              std::string::npos);
+    const std::string shapesNotes = HoverEntryOf(site, "lib/shapes.pas.html");
+    EXPECT_TRUE(shapesNotes.starts_with("[\"Shapes\",")) << shapesNotes;
+    EXPECT_NE(shapesNotes.find("\"d-TShape\"," + KindPlace(site, "class")), std::string::npos)
+        << shapesNotes;
+    EXPECT_NE(shapesNotes.find("\"d-TShape.Add~2\"," + KindPlace(site, "method")),
+              std::string::npos)
+        << shapesNotes;
+    EXPECT_NE(
+        HoverEntryOf(site, "app/main.lpr.html").find("\"d-Count\"," + KindPlace(site, "variable")),
+        std::string::npos);
 
     // Nothing changed: nothing written.
     const auto before = Snapshot(site);
@@ -690,6 +732,10 @@ TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
         << test::ReadFile(site / "app/main.lpr.html");
     EXPECT_EQ(test::ReadFile(site / "app/main.lpr.html"), main);
     EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+    // Its declarations are as they were: so is the hover data.
+    for (const std::string& file : changed) {
+        EXPECT_FALSE(file.starts_with("codeglow-xref")) << file;
+    }
     // A changed declaration: the pages that link to it are written again, with their links.
     Write(tree / "lib/shapes.pas",
           "unit Shapes;\n{$mode objfpc}\ninterface\ntype\n  TShape = class\n"
@@ -701,9 +747,13 @@ TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
     EXPECT_EQ(again.find("#d-TShape.Add"), std::string::npos);
     EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
 
-    // Without the option the pages have no identifier links at all.
+    EXPECT_EQ(HoverEntryOf(site, "lib/shapes.pas.html").find("d-TShape.Add"), std::string::npos);
+
+    // Without the option the pages have no identifier links at all, and no hover data.
     ASSERT_EQ(RunSite({"tree", "site"}, dir.path).exitStatus, 0);
     EXPECT_EQ(test::ReadFile(site / "app/main.lpr.html").find("#d-"), std::string::npos);
+    EXPECT_FALSE(fs::exists(site / "codeglow-xref.js"));
+    EXPECT_FALSE(fs::exists(site / "codeglow-xref"));
 }
 
 // Declarations in an include file belong to the unit that includes it: its page shows them

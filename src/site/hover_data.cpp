@@ -1,0 +1,90 @@
+#include "site/hover_data.h"
+
+#include <bit>
+#include <charconv>
+
+#include "resolve/declaration_kinds.h"
+#include "site/content_hash.h"
+#include "site/search_data.h"
+
+namespace codeglow::site {
+
+namespace {
+
+constexpr std::size_t kPagesPerPart = 8;
+constexpr std::uint32_t kMostParts = 4096;
+
+void AppendDecimal(std::string& out, std::uint32_t number) {
+    char digits[12];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end);
+}
+
+}  // namespace
+
+void StartHoverData(HoverData& data, std::size_t pages) {
+    const std::size_t wanted = std::max<std::size_t>(1, pages / kPagesPerPart);
+    data.parts =
+        static_cast<std::uint32_t>(std::min<std::size_t>(std::bit_ceil(wanted), kMostParts));
+    data.byPart.clear();
+    for (std::uint32_t k = 0; k < data.parts; ++k) {
+        data.byPart.emplace_back();  // a part holds a mutex, so parts are made in place
+    }
+}
+
+std::uint32_t HoverPartOf(const HoverData& data, std::string_view page) {
+    return static_cast<std::uint32_t>(ContentHash(page) % data.parts);
+}
+
+void AddPageNotes(HoverData& data, std::string_view page, const PageIdentifiers& identifiers) {
+    if (identifiers.notes.empty()) {
+        return;
+    }
+    std::string entry;
+    AppendJsString(entry, identifiers.unit);
+    for (const DeclarationNote& note : identifiers.notes) {
+        entry += ',';
+        AppendJsString(entry, note.anchor);
+        entry += ',';
+        AppendDecimal(entry, note.kind);
+    }
+    HoverPart& part = data.byPart[HoverPartOf(data, page)];
+    const std::lock_guard<std::mutex> guard(part.lock);
+    part.pages.insert_or_assign(std::string(page), std::move(entry));
+}
+
+std::vector<std::string> HoverDataPaths(const HoverData& data) {
+    std::vector<std::string> paths;
+    paths.reserve(data.parts);
+    for (std::uint32_t k = 0; k < data.parts; ++k) {
+        std::string path = std::string(kXrefDataDir) + "/h";
+        AppendDecimal(path, k);
+        paths.push_back(path + ".js");
+    }
+    return paths;
+}
+
+std::string HoverPartText(const HoverData& data, std::uint32_t part) {
+    std::string text = "codeglowNotes(";
+    AppendDecimal(text, part);
+    text += ",[";
+    const auto words = resolve::KindWords();
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        text += k == 0 ? "" : ",";
+        AppendJsString(text, words[k]);
+    }
+    text += "],{";
+    bool first = true;
+    for (const auto& [page, entry] : data.byPart[part].pages) {
+        text += first ? "\n" : ",\n";
+        first = false;
+        AppendJsString(text, page);
+        text += ":[";
+        text += entry;
+        text += ']';
+    }
+    text += "});\n";
+    return text;
+}
+
+}  // namespace codeglow::site

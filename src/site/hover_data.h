@@ -1,0 +1,53 @@
+#pragma once
+
+// The data that says what a linked name is when a reader rests on it: for each page, the
+// declarations whose anchors it shows, with their kinds and the unit they belong to. The
+// listing's script loads it with script elements, one part at a time:
+//
+//   codeglow-xref/hK.js   the pages whose page path hashes to part K
+//
+// codeglowNotes(K, kindWords, {"page path": ["Unit", "d-Anchor", kind, ...], ...})
+// where kind is a place in kindWords.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "site/identifier_links.h"
+
+namespace codeglow::site {
+
+/// The folder of the data in the site.
+inline constexpr std::string_view kXrefDataDir = "codeglow-xref";
+
+struct HoverPart {
+    std::mutex lock{};
+    std::map<std::string, std::string, std::less<>> pages{};  ///< page path -> its entry's text
+};
+
+/// The hover data being gathered, from any of the threads at once.
+struct HoverData {
+    std::uint32_t parts = 1;
+    std::deque<HoverPart> byPart{};
+};
+
+/// Data for a site of pages pages: about eight pages a part, so that a part stays small.
+void StartHoverData(HoverData& data, std::size_t pages);
+
+/// The part of the data that holds page.
+std::uint32_t HoverPartOf(const HoverData& data, std::string_view page);
+
+/// Records what page shows; a page with no declarations is left out.
+void AddPageNotes(HoverData& data, std::string_view page, const PageIdentifiers& identifiers);
+
+/// The path in the site of each part, in order.
+std::vector<std::string> HoverDataPaths(const HoverData& data);
+
+/// The text of one part.
+std::string HoverPartText(const HoverData& data, std::uint32_t part);
+
+}  // namespace codeglow::site
