@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace codeglow::site {
@@ -17,6 +18,16 @@ inline std::uint64_t ContinueContentHash(std::uint64_t hash, std::string_view mo
 /// names end with.
 inline std::uint64_t ContentHash(std::string_view text) {
     return ContinueContentHash(0xcbf29ce484222325ull, text);
+}
+
+/// A hash as 16 lower-case hex digits: how data files named by a path's hash are named.
+inline std::string HexOf(std::uint64_t hash) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) {
+        hex[static_cast<std::size_t>(i)] = kDigits[hash & 0xf];
+    }
+    return hex;
 }
 
 }  // namespace codeglow::site

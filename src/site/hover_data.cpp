@@ -36,21 +36,13 @@ std::uint32_t HoverPartOf(const HoverData& data, std::string_view page) {
     return static_cast<std::uint32_t>(ContentHash(page) % data.parts);
 }
 
-void AddPageNotes(HoverData& data, std::string_view page, const PageIdentifiers& identifiers) {
-    if (identifiers.notes.empty()) {
+void AddPageNotes(HoverData& data, std::string_view page, PageNotes notes) {
+    if (notes.notes.empty()) {
         return;
-    }
-    std::string entry;
-    AppendJsString(entry, identifiers.unit);
-    for (const DeclarationNote& note : identifiers.notes) {
-        entry += ',';
-        AppendJsString(entry, note.anchor);
-        entry += ',';
-        AppendDecimal(entry, note.kind);
     }
     HoverPart& part = data.byPart[HoverPartOf(data, page)];
     const std::lock_guard<std::mutex> guard(part.lock);
-    part.pages.insert_or_assign(std::string(page), std::move(entry));
+    part.pages.insert_or_assign(std::string(page), std::move(notes));
 }
 
 std::vector<std::string> HoverDataPaths(const HoverData& data) {
@@ -80,7 +72,15 @@ std::string HoverPartText(const HoverData& data, std::uint32_t part) {
         first = false;
         AppendJsString(text, page);
         text += ":[";
-        text += entry;
+        AppendJsString(text, entry.unit);
+        for (const DeclarationNote& note : entry.notes) {
+            text += ',';
+            AppendJsString(text, note.anchor);
+            for (const std::uint32_t number : {std::uint32_t{note.kind}, note.lines, note.part}) {
+                text += ',';
+                AppendDecimal(text, number);
+            }
+        }
         text += ']';
     }
     text += "});\n";

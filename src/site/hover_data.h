@@ -6,8 +6,9 @@
 //
 //   codeglow-xref/hK.js   the pages whose page path hashes to part K
 //
-// codeglowNotes(K, kindWords, {"page path": ["Unit", "d-Anchor", kind, ...], ...})
-// where kind is a place in kindWords.
+// codeglowNotes(K, kindWords, {"page path": ["Unit", "d-Anchor", kind, lines, part, ...]})
+// where kind is a place in kindWords, lines the count of lines that use the declaration and
+// part the part of the page's references that lists them.
 
 #include <cstdint>
 #include <deque>
@@ -24,9 +25,16 @@ namespace codeglow::site {
 /// The folder of the data in the site.
 inline constexpr std::string_view kXrefDataDir = "codeglow-xref";
 
+/// The declarations one page shows.
+struct PageNotes {
+    std::string unit{};
+    std::uint32_t root = 0;  ///< the tree source of their unit
+    std::vector<DeclarationNote> notes{};
+};
+
 struct HoverPart {
     std::mutex lock{};
-    std::map<std::string, std::string, std::less<>> pages{};  ///< page path -> its entry's text
+    std::map<std::string, PageNotes, std::less<>> pages{};  ///< by page path
 };
 
 /// The hover data being gathered, from any of the threads at once.
@@ -41,8 +49,9 @@ void StartHoverData(HoverData& data, std::size_t pages);
 /// The part of the data that holds page.
 std::uint32_t HoverPartOf(const HoverData& data, std::string_view page);
 
-/// Records what page shows; a page with no declarations is left out.
-void AddPageNotes(HoverData& data, std::string_view page, const PageIdentifiers& identifiers);
+/// Records the declarations page shows, of the unit named unit whose tree source is root; a
+/// page with none is left out.
+void AddPageNotes(HoverData& data, std::string_view page, PageNotes notes);
 
 /// The path in the site of each part, in order.
 std::vector<std::string> HoverDataPaths(const HoverData& data);

@@ -356,19 +356,24 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
         }
         link.href += "#" + anchor;
         if (!id.empty()) {
-            links[file].notes.push_back({id, resolve::KindWordOf(own, ref.declaration)});
+            links[file].notes.push_back(
+                {id, ref.declaration, resolve::KindWordOf(own, ref.declaration)});
+        } else {
+            links[file].uses.push_back(
+                {page.sources[target.model], target.declaration, ref.pos.line});
         }
         link.id = std::move(id);
         links[file].links.push_back(std::move(link));
     }
     const std::string_view unit =
         own.module < own.declarations.size() ? own.declarations[own.module].name : "";
-    for (PageIdentifiers& page : links) {
-        std::sort(page.links.begin(), page.links.end(),
+    for (PageIdentifiers& made : links) {
+        std::sort(made.links.begin(), made.links.end(),
                   [](const IdentifierLink& a, const IdentifierLink& b) {
                       return a.line != b.line ? a.line < b.line : a.column < b.column;
                   });
-        page.unit = unit;
+        made.unit = unit;
+        made.root = root;
     }
     return links;
 }

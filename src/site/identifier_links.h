@@ -30,17 +30,31 @@ using ReadTreeSource = bool (*)(void* context, std::uint32_t index, std::string&
 struct UnitInterface;
 
 /// A declaration a page shows, as its hover text names it: the anchor its declaring name
-/// carries and its place in resolve::KindWords.
+/// carries, its index in its unit's model and its place in resolve::KindWords.
 struct DeclarationNote {
     std::string anchor{};
+    std::uint32_t declaration = 0;
     std::uint8_t kind = 0;
+    std::uint32_t lines = 0;  ///< the lines that use it, once counted
+    std::uint32_t part = 0;   ///< the part of its page's references that lists them
 };
 
-/// What a page's names are: their links, and the declarations whose anchors it shows.
+/// A linked use of a declaration: the tree source of the unit that declares it, its index
+/// in that unit's model, and the use's line.
+struct DeclarationUse {
+    std::uint32_t unit = 0;
+    std::uint32_t declaration = 0;
+    std::uint32_t line = 0;
+};
+
+/// What a page's names are: their links, the declarations whose anchors it shows, and the
+/// declarations its names use.
 struct PageIdentifiers {
     std::vector<IdentifierLink> links{};  ///< by line and column
     std::vector<DeclarationNote> notes{};
+    std::vector<DeclarationUse> uses{};  ///< by line
     std::string unit{};  ///< the unit, program or library they are declared in, if it has a name
+    std::uint32_t root = kNoTarget;  ///< the tree source of that unit
 };
 
 /// The links of a unit's page and of the include files whose pages show its names, made

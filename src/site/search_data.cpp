@@ -71,14 +71,6 @@ void AppendDecimal(std::string& out, std::uint64_t number) {
     out.append(digits, end);
 }
 
-std::string HexOf(std::uint64_t hash) {
-    std::string hex(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4) {
-        hex[static_cast<std::size_t>(i)] = kHex[hash & 0xf];
-    }
-    return hex;
-}
-
 // value in exactly width digits of kDigits, most significant first.
 void AppendFixed(std::string& out, std::uint64_t value, int width) {
     for (int i = width - 1; i >= 0; --i) {

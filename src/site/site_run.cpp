@@ -27,6 +27,7 @@
 #include "site/memory_budget.h"
 #include "site/parallel_for.h"
 #include "site/progress.h"
+#include "site/reference_data.h"
 #include "site/search_data.h"
 #include "site/search_script.h"
 #include "site/search_source.h"
@@ -154,7 +155,13 @@ struct Run {
     /// With identifier links, for each source kept if its page comes out the same: the
     /// manifest's hash of what its page showed from other sources and its identifier links.
     std::vector<std::uint64_t> earlierLinkHash{};
-    HoverData hover{};  ///< with identifier links: what each page's declarations are
+    HoverData hover{};     ///< with identifier links: what each page's declarations are
+    ReferenceData uses{};  ///< with identifier links: where each declaration is used
+    /// With identifier links, once the journal lists them: the data files listed, and the
+    /// lines data written as pages are.
+    std::unordered_map<std::string, std::uint64_t> dataListed{};
+    std::mutex linesLock{};
+    std::vector<FileEntry> linesWritten{};
 };
 
 std::size_t IndexOf(const Run& run, const SiteFile& file) {
@@ -650,6 +657,10 @@ bool ReadForLibrary(void* context, std::uint32_t index, std::string& text) {
     return true;
 }
 
+void ListDataFiles(Run& run, const std::vector<std::string>& paths);
+void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t>& listed,
+                   const std::string& path, std::string_view text, std::vector<FileEntry>& written);
+
 // With identifier links every page may show what any source declares: when the tree
 // changed at all, every page's links are found again, and the page of an unchanged source
 // written again only when they differ from the earlier run's. Called before the cross
@@ -679,6 +690,7 @@ void LinkIdentifiers(Run& run) {
     }
     run.units = MakeUnitLibrary(run.tree, run.reference, run.options.target, ReadForLibrary, &run);
     StartHoverData(run.hover, run.files.size());
+    StartReferenceData(run.uses, run.files.size());
 }
 
 // The hash of what a page shows from other sources (the cross reference's, in hash) and of
@@ -690,6 +702,25 @@ std::uint64_t LinkHashWith(std::uint64_t hash, const std::vector<IdentifierLink>
                 std::to_string(link.length) + ' ' + link.href + ' ' + link.id + '\n';
     }
     return ContentHash(std::to_string(hash) + '\n' + text);
+}
+
+// Writes the text of the lines of page that use declarations, for the references that list
+// them, unless the site holds it already.
+void WriteLinesData(Run& run, const std::string& page, std::string_view text,
+                    const std::vector<DeclarationUse>& uses) {
+    const std::string data = LinesDataText(page, text, uses);
+    if (data.empty()) {
+        return;  // one an earlier run wrote goes with the files no longer written
+    }
+    const std::string path = LinesDataPath(page);
+    if (!run.dataListed.contains(path)) {
+        Fail(run, "the lines data file " + path + " was not listed; not written");
+        return;
+    }
+    std::vector<FileEntry> written;
+    WriteSiteFile(run, run.dataListed, path, data, written);
+    const std::lock_guard<std::mutex> guard(run.linesLock);
+    run.linesWritten.insert(run.linesWritten.end(), written.begin(), written.end());
 }
 
 // The links of file's page, whose source text is text.
@@ -705,7 +736,11 @@ PageLinks PageLinksOf(Run& run, const SiteFile& file, std::string_view text) {
         } else if (IsCompiledWhole(run.tree[index])) {
             identifiers = IdentifierLinksOf(*run.units, source, text);
         }
-        AddPageNotes(run.hover, PagePathOf(run.tree[index].path), identifiers);
+        const std::string page = PagePathOf(run.tree[index].path);
+        AddPageNotes(run.hover, page,
+                     {identifiers.unit, identifiers.root, std::move(identifiers.notes)});
+        AddUses(run.uses, source, identifiers.uses);
+        WriteLinesData(run, page, text, identifiers.uses);
         links.identifiers = std::move(identifiers.links);
     }
     return links;
@@ -1060,7 +1095,18 @@ std::vector<FileEntry> WriteSearch(Run& run) {
 // Writes the hover data and its script (listed in the manifest before any is written) and
 // returns what was written.
 std::vector<FileEntry> WriteHoverData(Run& run) {
+    std::vector<std::string> pagePaths;
+    pagePaths.reserve(run.tree.size());
+    for (const TreeSource& source : run.tree) {
+        pagePaths.push_back(PagePathOf(source.path));
+    }
+    // The references first: they count each declaration's uses for the hover data.
+    const std::vector<XrefFile> references =
+        MakeReferenceFiles(run.uses, run.hover, pagePaths, run.options.jobs);
     std::vector<std::string> paths = HoverDataPaths(run.hover);
+    for (const XrefFile& file : references) {
+        paths.push_back(file.path);
+    }
     paths.emplace_back(kXrefScriptName);
     ListDataFiles(run, paths);
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
@@ -1070,7 +1116,11 @@ std::vector<FileEntry> WriteHoverData(Run& run) {
         WriteSiteFile(run, listed, paths[k],
                       HoverPartText(run.hover, static_cast<std::uint32_t>(k)), writtenBy[k]);
     });
-    std::vector<FileEntry> written;
+    ParallelFor(references.size(), run.options.jobs, [&](std::size_t k) {
+        WriteSiteFile(run, listed, references[k].path, references[k].text,
+                      writtenBy[run.hover.parts + k]);
+    });
+    std::vector<FileEntry> written = std::move(run.linesWritten);
     for (std::vector<FileEntry>& entries : writtenBy) {
         written.insert(written.end(), entries.begin(), entries.end());
     }
@@ -1279,6 +1329,17 @@ int PublishSite(Run& run) {
         } else {
             listed.push_back({file, 0});
         }
+    }
+    if (run.units != nullptr) {
+        // The lines data is written with the pages, so it is listed before them.
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < run.files.size(); ++i) {
+            if (run.files[i].outcome == Outcome::ToWrite) {
+                lines.push_back(LinesDataPath(PagePathOf(run.tree[i].path)));
+            }
+        }
+        ListDataFiles(run, lines);
+        run.dataListed = ByPath(listed);
     }
     const bool writesPages = std::any_of(run.files.begin(), run.files.end(), [](const SiteFile& f) {
         return f.outcome == Outcome::ToWrite;

@@ -2,8 +2,9 @@
 // names as a reader does: resting on a linked name shows what it is ("TList.Add, method in
 // Classes", the name its link goes to), a click lands on its declaration's anchor (in this
 // page or another), the anchor is a name of that text, shown on the screen, and the
-// listing still reads as it did. Links are taken from an even spread of pages, a few from
-// each.
+// listing still reads as it did; for the first names of each page, the declaration's
+// "references" list holds the line the name was followed from, and a click on that entry
+// lands on it. Links are taken from an even spread of pages, a few from each.
 //
 //   node check_identifiers.mjs --site DIR [--pages 40] [--per-page 5]
 //
@@ -48,14 +49,55 @@ function declaredName(anchor) {
   return anchor.slice(2).split(".").pop().split("~")[0].toLowerCase();
 }
 
-async function followLinks(tab, page, perPage, problems, totals) {
+// The line of the listing that the nth linked use is on.
+function lineOfLink(tab, index) {
+  return tab.evaluate((n) => {
+    const link = document.querySelectorAll('pre.listing a[href*="#d-"]:not([id])')[n];
+    const range = document.createRange();
+    range.setStart(link.closest("pre.listing"), 0);
+    range.setEndBefore(link);
+    return range.toString().split("\n").length;
+  }, index);
+}
+
+// From the declaration shown now, opens its references and follows the entry of line of
+// page (a path from the site's top); what went wrong, or null.
+async function followReference(tab, page, line) {
+  const bar = await tab.waitForSelector(".cg-decl:not([hidden]) button:not([disabled])",
+    { timeout: 10000 }).catch(() => null);
+  if (bar === null) return "no references offered";
+  await bar.click();
+  const group = await tab.waitForFunction((wanted) => {
+    const groups = [...document.querySelectorAll(".cg-refs:not([hidden]) details")];
+    return groups.find((d) => d.querySelector("summary").textContent.startsWith(`${wanted} (`));
+  }, page, { timeout: 10000 }).catch(() => null);
+  if (group === null) return `the references list no line of ${page}`;
+  if (!(await group.evaluate((d) => d.open))) await group.$("summary").then((s) => s.click());
+  const entry = await group.$(`a[href$="#L${line}"]`);
+  if (entry === null) return `the references of ${page} list no line ${line}`;
+  const text = await entry.waitForSelector(".cg-text:not(:empty)", { timeout: 10000 })
+    .catch(() => null);
+  if (text === null) return `line ${line} of ${page} is listed without its text`;
+  await entry.click();
+  await tab.waitForFunction((hash) => location.hash === hash, `#L${line}`, { timeout: 10000 })
+    .catch(() => {});
+  const landed = await tab.evaluate(() => ({ path: location.pathname, hash: location.hash }));
+  if (!decodeURIComponent(landed.path).endsWith(`/${page}`) || landed.hash !== `#L${line}`) {
+    return `the entry opened ${landed.path}${landed.hash}`;
+  }
+  return null;
+}
+
+async function followLinks(tab, page, perPage, problems, totals, site) {
   await tab.goto(pathToFileURL(page).href);
   const links = await tab.$$eval('pre.listing a[href*="#d-"]:not([id])', (as) =>
     as.map((a, index) => ({ index, href: a.href, text: a.textContent })));
   if (links.length === 0) return;
   const step = Math.max(1, Math.floor(links.length / perPage));
-  for (const link of links.filter((_, i) => i % step === 0).slice(0, perPage)) {
+  const chosen = links.filter((_, i) => i % step === 0).slice(0, perPage);
+  for (const [k, link] of chosen.entries()) {
     await tab.goto(pathToFileURL(page).href);
+    const line = await lineOfLink(tab, link.index);
     const name = tab.locator('pre.listing a[href*="#d-"]:not([id])').nth(link.index);
     const wanted = new URL(link.href);
     const where = `${path.basename(page)}: ${link.text} -> ${link.href.split("/").pop()}`;
@@ -104,6 +146,12 @@ async function followLinks(tab, page, perPage, problems, totals) {
       problems.push(`${where}: the anchor holds ${landed.text}`);
     }
     if (landed.path !== new URL(pathToFileURL(page).href).pathname) ++totals.otherPages;
+    if (k < 2) {
+      const fromTop = path.relative(site, page).split(path.sep).join("/");
+      const problem = await followReference(tab, fromTop, line);
+      if (problem === null) ++totals.referenced;
+      else problems.push(`${where}: ${problem}`);
+    }
   }
 }
 
@@ -111,16 +159,17 @@ async function main() {
   const options = parseArguments(process.argv.slice(2));
   const browser = await launchChromium();
   const problems = [];
-  const totals = { followed: 0, otherPages: 0, noted: 0 };
+  const totals = { followed: 0, otherPages: 0, noted: 0, referenced: 0 };
   const pages = samplePages(options.site, options.pages);
   await inTabs(browser, pages, (tab, page) =>
-    followLinks(tab, page, options.perPage, problems, totals));
+    followLinks(tab, page, options.perPage, problems, totals, options.site));
   await browser.close();
   console.log(`${pages.length} pages, ${totals.followed} names followed, ` +
-    `${totals.otherPages} of them to another page, ${totals.noted} with their hover text`);
+    `${totals.otherPages} of them to another page, ${totals.noted} with their hover text, ` +
+    `${totals.referenced} found back through their references`);
   for (const problem of problems.slice(0, 20)) console.log(`FAILED ${problem}`);
   if (problems.length > 0) process.exit(1);
-  if (totals.followed === 0 || totals.otherPages === 0) {
+  if (totals.followed === 0 || totals.otherPages === 0 || totals.referenced === 0) {
     console.log("FAILED: no linked name followed, or none to another page");
     process.exit(1);
   }

@@ -10,11 +10,8 @@
 namespace codeglow::site {
 namespace {
 
-PageIdentifiers Declares(std::string unit, std::vector<DeclarationNote> notes) {
-    PageIdentifiers page;
-    page.unit = std::move(unit);
-    page.notes = std::move(notes);
-    return page;
+PageNotes Declares(std::string unit, std::vector<DeclarationNote> notes) {
+    return {std::move(unit), 0, std::move(notes)};
 }
 
 TEST(HoverData, PartsGrowWithTheSiteAsPowersOfTwo) {
@@ -41,12 +38,13 @@ TEST(HoverData, EachPageIsInThePartItsPathPicksWithItsNamesEscaped) {
                                             "c/stra\xC3\x9F"
                                             "e.pp.html",
                                             "d/empty.pas.html"};
-    AddPageNotes(data, pages[0], Declares("Shapes", {{"d-TShape", 8}, {"d-TShape.Add~2", 25}}));
-    AddPageNotes(data, pages[1], Declares("</script>", {{"d-X", 19}}));
+    AddPageNotes(data, pages[0],
+                 Declares("Shapes", {{"d-TShape", 3, 8, 12, 0}, {"d-TShape.Add~2", 7, 25, 2, 1}}));
+    AddPageNotes(data, pages[1], Declares("</script>", {{"d-X", 0, 19}}));
     AddPageNotes(data, pages[2],
                  Declares("", {{"d-Stra\xC3\x9F"
                                 "e",
-                                4}}));
+                                0, 4}}));
     AddPageNotes(data, pages[3], Declares("Empty", {}));
     std::string all;
     for (std::uint32_t k = 0; k < data.parts; ++k) {
@@ -63,20 +61,21 @@ TEST(HoverData, EachPageIsInThePartItsPathPicksWithItsNamesEscaped) {
         }
         all += text;
     }
-    EXPECT_NE(all.find(R"("a/shapes.pas.html":["Shapes","d-TShape",8,"d-TShape.Add~2",25])"),
-              std::string::npos);
-    EXPECT_NE(all.find(R"(:["\x3c/script>","d-X",19])"), std::string::npos);
-    EXPECT_NE(all.find(R"(:["","d-Stra\u00dfe",4])"), std::string::npos);
+    EXPECT_NE(
+        all.find(R"("a/shapes.pas.html":["Shapes","d-TShape",8,12,0,"d-TShape.Add~2",25,2,1])"),
+        std::string::npos);
+    EXPECT_NE(all.find(R"(:["\x3c/script>","d-X",19,0,0])"), std::string::npos);
+    EXPECT_NE(all.find(R"(:["","d-Stra\u00dfe",4,0,0])"), std::string::npos);
 }
 
 TEST(HoverData, APageAddedAgainKeepsItsLatestEntry) {
     HoverData data;
     StartHoverData(data, 1);
-    AddPageNotes(data, "p.pas.html", Declares("P", {{"d-A", 4}}));
-    AddPageNotes(data, "p.pas.html", Declares("P", {{"d-B", 7}}));
+    AddPageNotes(data, "p.pas.html", Declares("P", {{"d-A", 0, 4}}));
+    AddPageNotes(data, "p.pas.html", Declares("P", {{"d-B", 0, 7}}));
     const std::string text = HoverPartText(data, 0);
     EXPECT_EQ(text.find("d-A"), std::string::npos);
-    EXPECT_NE(text.find(R"("p.pas.html":["P","d-B",7])"), std::string::npos);
+    EXPECT_NE(text.find(R"("p.pas.html":["P","d-B",7,0,0])"), std::string::npos);
 }
 
 }  // namespace

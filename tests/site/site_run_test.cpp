@@ -648,6 +648,19 @@ std::string HoverEntryOf(const fs::path& site, const std::string& page) {
     return "(none)";
 }
 
+// The text of the first data file below folder that holds text.
+std::string DataHolding(const fs::path& folder, const std::string& text) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            std::string data = test::ReadFile(entry.path());
+            if (data.find(text) != std::string::npos) {
+                return data;
+            }
+        }
+    }
+    return "(no file holds " + text + ")";
+}
+
 // Where word stands among the kind words that a part of the hover data begins with.
 std::string KindPlace(const fs::path& site, std::string_view word) {
     const std::string text = test::ReadFile(site / "codeglow-xref/h0.js");
@@ -716,6 +729,16 @@ TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
         HoverEntryOf(site, "app/main.lpr.html").find("\"d-Count\"," + KindPlace(site, "variable")),
         std::string::npos);
 
+    // Where each declaration is used: Area by the program, listed for the unit's page, and
+    // the text of the program's line, for the list to show.
+    const std::string uses = DataHolding(site / "codeglow-xref/r", "\"d-Area\":[");
+    EXPECT_TRUE(uses.starts_with("codeglowRefs(\"lib/shapes.pas.html\",0,[")) << uses;
+    EXPECT_NE(uses.find("\"app/main.lpr.html\""), std::string::npos) << uses;
+    EXPECT_NE(DataHolding(site / "codeglow-xref/t", "codeglowLines(\"app/main.lpr.html\"")
+                  .find("\"Count := Area(Shape) + Shape.Sides;\""),
+              std::string::npos);
+    EXPECT_EQ(HoverEntryOf(site, "app/main.lpr.html").find("(none)"), std::string::npos);
+
     // Nothing changed: nothing written.
     const auto before = Snapshot(site);
     ASSERT_EQ(RunSite({"--identifier-links", "tree", "site"}, dir.path).exitStatus, 0);
@@ -732,9 +755,15 @@ TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
         << test::ReadFile(site / "app/main.lpr.html");
     EXPECT_EQ(test::ReadFile(site / "app/main.lpr.html"), main);
     EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
-    // Its declarations are as they were: so is the hover data.
-    for (const std::string& file : changed) {
-        EXPECT_FALSE(file.starts_with("codeglow-xref")) << file;
+    // Its declarations are as they were, so is the hover data; what moved is the text of
+    // its lines and the lines of its own uses: its lines data and its references, no more.
+    std::vector<std::string> data;
+    std::copy_if(changed.begin(), changed.end(), std::back_inserter(data),
+                 [](const std::string& file) { return file.starts_with("codeglow-xref/"); });
+    EXPECT_LE(data.size(), 2u) << ::testing::PrintToString(data);
+    for (const std::string& file : data) {
+        EXPECT_TRUE(file.starts_with("codeglow-xref/r/") || file.starts_with("codeglow-xref/t/"))
+            << file;
     }
     // A changed declaration: the pages that link to it are written again, with their links.
     Write(tree / "lib/shapes.pas",

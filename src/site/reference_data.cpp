@@ -1,0 +1,252 @@
+#include "site/reference_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "common/source_reader.h"
+#include "site/content_hash.h"
+#include "site/parallel_for.h"
+#include "site/search_data.h"
+
+namespace codeglow::site {
+
+namespace {
+
+constexpr std::size_t kLocks = 64;
+/// A part of a page's references ends once it holds about this much.
+constexpr std::size_t kPartBytes = 200 << 10;
+
+void AppendDecimal(std::string& out, std::uint32_t number) {
+    char digits[12];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end);
+}
+
+std::string HashedPath(std::string_view folder, std::string_view page) {
+    const std::string hash = HexOf(ContentHash(page));
+    return std::string(kXrefDataDir) + "/" + std::string(folder) + "/" + hash.substr(0, 2) + "/" +
+           hash;
+}
+
+// The first bytes of a line, cut where a character starts.
+std::string_view Cut(std::string_view line) {
+    if (line.size() <= kLineTextBytes) {
+        return line;
+    }
+    std::size_t end = kLineTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return line.substr(0, end);
+}
+
+/// A declaration a page shows, found by its unit's model index.
+struct Shown {
+    std::uint32_t declaration = 0;
+    const std::string* page = nullptr;
+    DeclarationNote* note = nullptr;
+};
+
+/// The parts of one page's references as they are made.
+struct PageParts {
+    const std::string* page = nullptr;
+    std::uint32_t part = 0;
+    std::string paths{};                              ///< the part's file table so far
+    std::map<std::uint32_t, std::uint32_t> fileOf{};  ///< tree source -> place in the table
+    std::string entries{};
+};
+
+std::string PartPath(const std::string& page, std::uint32_t part) {
+    std::string path = HashedPath("r", page) + "-";
+    AppendDecimal(path, part);
+    return path + ".js";
+}
+
+void EndPart(PageParts& parts, std::vector<XrefFile>& files) {
+    if (parts.entries.empty()) {
+        return;
+    }
+    std::string text = "codeglowRefs(";
+    AppendJsString(text, *parts.page);
+    text += ',';
+    AppendDecimal(text, parts.part);
+    text += ",[" + parts.paths + "],{" + parts.entries + "});\n";
+    files.push_back({PartPath(*parts.page, parts.part), std::move(text)});
+    ++parts.part;
+    parts.paths.clear();
+    parts.fileOf.clear();
+    parts.entries.clear();
+}
+
+// Adds the uses [first, last) of one declaration, sorted by page and line, to its page's
+// references.
+void AddEntry(PageParts& parts, const Shown& shown, const UseAt* first, const UseAt* last,
+              const std::vector<std::string>& pagePaths, std::vector<XrefFile>& files) {
+    if (parts.entries.size() >= kPartBytes) {
+        EndPart(parts, files);
+    }
+    std::string& out = parts.entries;
+    out += parts.entries.empty() ? "\n" : ",\n";
+    AppendJsString(out, shown.note->anchor);
+    out += ":[";
+    std::uint32_t lines = 0;
+    for (const UseAt* use = first; use != last;) {
+        const UseAt* end = use;
+        while (end != last && end->page == use->page) {
+            ++end;
+        }
+        auto [place, added] =
+            parts.fileOf.try_emplace(use->page, static_cast<std::uint32_t>(parts.fileOf.size()));
+        if (added) {
+            parts.paths += parts.paths.empty() ? "" : ",";
+            AppendJsString(parts.paths, pagePaths[use->page]);
+        }
+        out += use == first ? "" : ",";
+        AppendDecimal(out, place->second);
+        out += ',';
+        AppendDecimal(out, static_cast<std::uint32_t>(end - use));
+        for (const UseAt* at = use; at != end; ++at) {
+            out += ',';
+            AppendDecimal(out, at == use ? at->line : at->line - (at - 1)->line);
+        }
+        lines += static_cast<std::uint32_t>(end - use);
+        use = end;
+    }
+    out += ']';
+    shown.note->lines = lines;
+    shown.note->part = parts.part;
+}
+
+// The references to the declarations of one unit: its uses sorted, each declaration's
+// listed in the parts of the page that shows it.
+void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
+                        const std::vector<std::string>& pagePaths, std::vector<XrefFile>& files) {
+    std::sort(uses.begin(), uses.end(), [](const UseAt& a, const UseAt& b) {
+        return a.declaration != b.declaration ? a.declaration < b.declaration
+               : a.page != b.page             ? a.page < b.page
+                                              : a.line < b.line;
+    });
+    uses.erase(std::unique(uses.begin(), uses.end(),
+                           [](const UseAt& a, const UseAt& b) {
+                               return a.declaration == b.declaration && a.page == b.page &&
+                                      a.line == b.line;
+                           }),
+               uses.end());
+    std::sort(shown.begin(), shown.end(),
+              [](const Shown& a, const Shown& b) { return a.declaration < b.declaration; });
+    std::map<const std::string*, PageParts> byPage;
+    for (std::size_t i = 0; i < uses.size();) {
+        std::size_t end = i;
+        while (end < uses.size() && uses[end].declaration == uses[i].declaration) {
+            ++end;
+        }
+        const auto found = std::lower_bound(
+            shown.begin(), shown.end(), uses[i].declaration,
+            [](const Shown& s, std::uint32_t declaration) { return s.declaration < declaration; });
+        if (found != shown.end() && found->declaration == uses[i].declaration) {
+            PageParts& parts = byPage[found->page];
+            parts.page = found->page;
+            AddEntry(parts, *found, uses.data() + i, uses.data() + end, pagePaths, files);
+        }
+        i = end;
+    }
+    for (auto& [page, parts] : byPage) {
+        EndPart(parts, files);
+    }
+}
+
+}  // namespace
+
+void StartReferenceData(ReferenceData& data, std::size_t sources) {
+    data.byUnit.assign(sources, {});
+    data.locks.clear();
+    for (std::size_t k = 0; k < kLocks; ++k) {
+        data.locks.emplace_back();
+    }
+}
+
+void AddUses(ReferenceData& data, std::uint32_t page, const std::vector<DeclarationUse>& uses) {
+    // One lock is taken for each run of uses of one unit's declarations.
+    for (std::size_t i = 0; i < uses.size();) {
+        const std::uint32_t unit = uses[i].unit;
+        if (unit >= data.byUnit.size()) {
+            ++i;
+            continue;
+        }
+        const std::lock_guard<std::mutex> guard(data.locks[unit % kLocks]);
+        for (; i < uses.size() && uses[i].unit == unit; ++i) {
+            data.byUnit[unit].push_back({uses[i].declaration, page, uses[i].line});
+        }
+    }
+}
+
+std::string LinesDataPath(std::string_view page) {
+    return HashedPath("t", page) + ".js";
+}
+
+std::string LinesDataText(std::string_view page, std::string_view text,
+                          const std::vector<DeclarationUse>& uses) {
+    std::vector<std::uint32_t> wanted;
+    wanted.reserve(uses.size());
+    for (const DeclarationUse& use : uses) {
+        wanted.push_back(use.line);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    if (wanted.empty()) {
+        return {};
+    }
+    std::string out = "codeglowLines(";
+    AppendJsString(out, page);
+    out += ",[";
+    SourceReader reader = MakeTextReader(text);
+    std::string_view line;
+    std::size_t next = 0;
+    for (std::uint32_t number = 1;
+         next < wanted.size() && ReadLine(reader, line) == LineStatus::Line; ++number) {
+        if (number != wanted[next]) {
+            continue;
+        }
+        const std::size_t start = line.find_first_not_of(" \t");
+        AppendDecimal(out, next == 0 ? number : number - wanted[next - 1]);
+        out += ',';
+        AppendJsString(out, Cut(start == std::string_view::npos ? "" : line.substr(start)));
+        out += ',';
+        ++next;
+    }
+    if (out.back() == ',') {
+        out.pop_back();
+    }
+    out += "]);\n";
+    return out;
+}
+
+std::vector<XrefFile> MakeReferenceFiles(ReferenceData& data, HoverData& hover,
+                                         const std::vector<std::string>& pagePaths, unsigned jobs) {
+    std::vector<std::vector<Shown>> shownBy(data.byUnit.size());
+    for (HoverPart& part : hover.byPart) {
+        for (auto& [page, entry] : part.pages) {
+            if (entry.root >= shownBy.size()) {
+                continue;
+            }
+            for (DeclarationNote& note : entry.notes) {
+                shownBy[entry.root].push_back({note.declaration, &page, &note});
+            }
+        }
+    }
+    std::vector<std::vector<XrefFile>> filesBy(data.byUnit.size());
+    ParallelFor(data.byUnit.size(), jobs, [&](std::size_t unit) {
+        if (!data.byUnit[unit].empty()) {
+            MakeUnitReferences(data.byUnit[unit], shownBy[unit], pagePaths, filesBy[unit]);
+        }
+        std::vector<UseAt>().swap(data.byUnit[unit]);
+    });
+    std::vector<XrefFile> files;
+    for (std::vector<XrefFile>& some : filesBy) {
+        std::move(some.begin(), some.end(), std::back_inserter(files));
+    }
+    return files;
+}
+
+}  // namespace codeglow::site
