@@ -36,6 +36,28 @@ std::uint32_t HoverPartOf(const HoverData& data, std::string_view page) {
     return static_cast<std::uint32_t>(ContentHash(page) % data.parts);
 }
 
+PageNotes KeepNotes(std::string unit, std::uint32_t root,
+                    const std::vector<DeclarationNote>& notes) {
+    PageNotes kept{std::move(unit), root, {}, {}};
+    std::size_t bytes = 0;
+    for (const DeclarationNote& note : notes) {
+        bytes += note.anchor.size();
+    }
+    kept.anchors.reserve(bytes);
+    kept.notes.reserve(notes.size());
+    for (const DeclarationNote& note : notes) {
+        kept.notes.push_back(
+            {static_cast<std::uint32_t>(kept.anchors.size()), note.declaration, 0, 0, note.kind});
+        kept.anchors += note.anchor;
+    }
+    return kept;
+}
+
+std::string_view AnchorOf(const PageNotes& page, std::size_t k) {
+    const std::size_t end = k + 1 < page.notes.size() ? page.notes[k + 1].at : page.anchors.size();
+    return std::string_view(page.anchors).substr(page.notes[k].at, end - page.notes[k].at);
+}
+
 void AddPageNotes(HoverData& data, std::string_view page, PageNotes notes) {
     if (notes.notes.empty()) {
         return;
@@ -73,9 +95,10 @@ std::string HoverPartText(const HoverData& data, std::uint32_t part) {
         AppendJsString(text, page);
         text += ":[";
         AppendJsString(text, entry.unit);
-        for (const DeclarationNote& note : entry.notes) {
+        for (std::size_t k = 0; k < entry.notes.size(); ++k) {
+            const KeptNote& note = entry.notes[k];
             text += ',';
-            AppendJsString(text, note.anchor);
+            AppendJsString(text, AnchorOf(entry, k));
             for (const std::uint32_t number : {std::uint32_t{note.kind}, note.lines, note.part}) {
                 text += ',';
                 AppendDecimal(text, number);

@@ -25,12 +25,30 @@ namespace codeglow::site {
 /// The folder of the data in the site.
 inline constexpr std::string_view kXrefDataDir = "codeglow-xref";
 
-/// The declarations one page shows.
+/// A declaration a page shows, as the data keeps it until it is written.
+struct KeptNote {
+    std::uint32_t at = 0;  ///< where its anchor starts in its page's anchors
+    std::uint32_t declaration = 0;
+    std::uint32_t lines = 0;  ///< the lines that use it, once counted
+    std::uint32_t part = 0;   ///< the part of its page's references that lists them
+    std::uint8_t kind = 0;
+};
+
+/// The declarations one page shows: a million and more on a large tree, so their anchors
+/// are kept end to end.
 struct PageNotes {
     std::string unit{};
     std::uint32_t root = 0;  ///< the tree source of their unit
-    std::vector<DeclarationNote> notes{};
+    std::string anchors{};
+    std::vector<KeptNote> notes{};
 };
+
+/// The notes of a page as they are kept.
+PageNotes KeepNotes(std::string unit, std::uint32_t root,
+                    const std::vector<DeclarationNote>& notes);
+
+/// The anchor of note k of page.
+std::string_view AnchorOf(const PageNotes& page, std::size_t k);
 
 struct HoverPart {
     std::mutex lock{};

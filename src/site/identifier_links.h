@@ -35,8 +35,6 @@ struct DeclarationNote {
     std::string anchor{};
     std::uint32_t declaration = 0;
     std::uint8_t kind = 0;
-    std::uint32_t lines = 0;  ///< the lines that use it, once counted
-    std::uint32_t part = 0;   ///< the part of its page's references that lists them
 };
 
 /// A linked use of a declaration: the tree source of the unit that declares it, its index

@@ -45,7 +45,8 @@ std::string_view Cut(std::string_view line) {
 struct Shown {
     std::uint32_t declaration = 0;
     const std::string* page = nullptr;
-    DeclarationNote* note = nullptr;
+    PageNotes* notes = nullptr;
+    std::uint32_t note = 0;
 };
 
 /// The parts of one page's references as they are made.
@@ -88,7 +89,7 @@ void AddEntry(PageParts& parts, const Shown& shown, const UseAt* first, const Us
     }
     std::string& out = parts.entries;
     out += parts.entries.empty() ? "\n" : ",\n";
-    AppendJsString(out, shown.note->anchor);
+    AppendJsString(out, AnchorOf(*shown.notes, shown.note));
     out += ":[";
     std::uint32_t lines = 0;
     for (const UseAt* use = first; use != last;) {
@@ -114,8 +115,8 @@ void AddEntry(PageParts& parts, const Shown& shown, const UseAt* first, const Us
         use = end;
     }
     out += ']';
-    shown.note->lines = lines;
-    shown.note->part = parts.part;
+    shown.notes->notes[shown.note].lines = lines;
+    shown.notes->notes[shown.note].part = parts.part;
 }
 
 // The references to the declarations of one unit: its uses sorted, each declaration's
@@ -135,7 +136,7 @@ void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
                uses.end());
     std::sort(shown.begin(), shown.end(),
               [](const Shown& a, const Shown& b) { return a.declaration < b.declaration; });
-    std::map<const std::string*, PageParts> byPage;
+    std::map<std::string_view, PageParts> byPage;  // by path: the same order every run
     for (std::size_t i = 0; i < uses.size();) {
         std::size_t end = i;
         while (end < uses.size() && uses[end].declaration == uses[i].declaration) {
@@ -145,7 +146,7 @@ void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
             shown.begin(), shown.end(), uses[i].declaration,
             [](const Shown& s, std::uint32_t declaration) { return s.declaration < declaration; });
         if (found != shown.end() && found->declaration == uses[i].declaration) {
-            PageParts& parts = byPage[found->page];
+            PageParts& parts = byPage[*found->page];
             parts.page = found->page;
             AddEntry(parts, *found, uses.data() + i, uses.data() + end, pagePaths, files);
         }
@@ -230,17 +231,18 @@ std::vector<XrefFile> MakeReferenceFiles(ReferenceData& data, HoverData& hover,
             if (entry.root >= shownBy.size()) {
                 continue;
             }
-            for (DeclarationNote& note : entry.notes) {
-                shownBy[entry.root].push_back({note.declaration, &page, &note});
+            for (std::uint32_t k = 0; k < entry.notes.size(); ++k) {
+                shownBy[entry.root].push_back({entry.notes[k].declaration, &page, &entry, k});
             }
         }
     }
     std::vector<std::vector<XrefFile>> filesBy(data.byUnit.size());
     ParallelFor(data.byUnit.size(), jobs, [&](std::size_t unit) {
-        if (!data.byUnit[unit].empty()) {
-            MakeUnitReferences(data.byUnit[unit], shownBy[unit], pagePaths, filesBy[unit]);
+        std::vector<UseAt> uses(data.byUnit[unit].begin(), data.byUnit[unit].end());
+        std::deque<UseAt>().swap(data.byUnit[unit]);
+        if (!uses.empty()) {
+            MakeUnitReferences(uses, shownBy[unit], pagePaths, filesBy[unit]);
         }
-        std::vector<UseAt>().swap(data.byUnit[unit]);
     });
     std::vector<XrefFile> files;
     for (std::vector<XrefFile>& some : filesBy) {

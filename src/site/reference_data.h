@@ -36,8 +36,10 @@ struct UseAt {
 
 /// The uses being gathered, from any of the threads at once.
 struct ReferenceData {
-    std::vector<std::vector<UseAt>> byUnit{};  ///< by the tree source of the declaring unit
-    std::deque<std::mutex> locks{};            ///< a few, each for the units it is picked by
+    /// By the tree source of the declaring unit: deques, which grow by small blocks, since
+    /// millions are kept and most units have few.
+    std::vector<std::deque<UseAt>> byUnit{};
+    std::deque<std::mutex> locks{};  ///< a few, each for the units it is picked by
 };
 
 /// One file of the references or lines data: its path in the site and its text.

@@ -738,7 +738,7 @@ PageLinks PageLinksOf(Run& run, const SiteFile& file, std::string_view text) {
         }
         const std::string page = PagePathOf(run.tree[index].path);
         AddPageNotes(run.hover, page,
-                     {identifiers.unit, identifiers.root, std::move(identifiers.notes)});
+                     KeepNotes(std::move(identifiers.unit), identifiers.root, identifiers.notes));
         AddUses(run.uses, source, identifiers.uses);
         WriteLinesData(run, page, text, identifiers.uses);
         links.identifiers = std::move(identifiers.links);
@@ -1120,7 +1120,10 @@ std::vector<FileEntry> WriteHoverData(Run& run) {
         WriteSiteFile(run, listed, references[k].path, references[k].text,
                       writtenBy[run.hover.parts + k]);
     });
+    // Written as the pages were, by whichever thread: listed in the paths' order.
     std::vector<FileEntry> written = std::move(run.linesWritten);
+    std::sort(written.begin(), written.end(),
+              [](const FileEntry& a, const FileEntry& b) { return a.path < b.path; });
     for (std::vector<FileEntry>& entries : writtenBy) {
         written.insert(written.end(), entries.begin(), entries.end());
     }

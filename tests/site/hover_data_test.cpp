@@ -10,8 +10,8 @@
 namespace codeglow::site {
 namespace {
 
-PageNotes Declares(std::string unit, std::vector<DeclarationNote> notes) {
-    return {std::move(unit), 0, std::move(notes)};
+PageNotes Declares(std::string unit, const std::vector<DeclarationNote>& notes) {
+    return KeepNotes(std::move(unit), 0, notes);
 }
 
 TEST(HoverData, PartsGrowWithTheSiteAsPowersOfTwo) {
@@ -38,8 +38,11 @@ TEST(HoverData, EachPageIsInThePartItsPathPicksWithItsNamesEscaped) {
                                             "c/stra\xC3\x9F"
                                             "e.pp.html",
                                             "d/empty.pas.html"};
-    AddPageNotes(data, pages[0],
-                 Declares("Shapes", {{"d-TShape", 3, 8, 12, 0}, {"d-TShape.Add~2", 7, 25, 2, 1}}));
+    PageNotes shapes = Declares("Shapes", {{"d-TShape", 3, 8}, {"d-TShape.Add~2", 7, 25}});
+    shapes.notes[0].lines = 12;  // as the references count them
+    shapes.notes[1].lines = 2;
+    shapes.notes[1].part = 1;
+    AddPageNotes(data, pages[0], std::move(shapes));
     AddPageNotes(data, pages[1], Declares("</script>", {{"d-X", 0, 19}}));
     AddPageNotes(data, pages[2],
                  Declares("", {{"d-Stra\xC3\x9F"
@@ -66,6 +69,19 @@ TEST(HoverData, EachPageIsInThePartItsPathPicksWithItsNamesEscaped) {
         std::string::npos);
     EXPECT_NE(all.find(R"(:["\x3c/script>","d-X",19,0,0])"), std::string::npos);
     EXPECT_NE(all.find(R"(:["","d-Stra\u00dfe",4,0,0])"), std::string::npos);
+}
+
+TEST(HoverData, AnchorsAreKeptEndToEnd) {
+    const PageNotes kept =
+        KeepNotes("U", 7, {{"d-A", 1, 2}, {"d-TList.Add~2", 3, 4}, {"d-", 5, 6}});
+    EXPECT_EQ(kept.anchors, "d-Ad-TList.Add~2d-");
+    ASSERT_EQ(kept.notes.size(), 3u);
+    EXPECT_EQ(AnchorOf(kept, 0), "d-A");
+    EXPECT_EQ(AnchorOf(kept, 1), "d-TList.Add~2");
+    EXPECT_EQ(AnchorOf(kept, 2), "d-");
+    EXPECT_EQ(kept.notes[1].declaration, 3u);
+    EXPECT_EQ(kept.notes[1].kind, 4u);
+    EXPECT_EQ(kept.root, 7u);
 }
 
 TEST(HoverData, APageAddedAgainKeepsItsLatestEntry) {

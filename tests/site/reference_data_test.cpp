@@ -67,8 +67,9 @@ struct Tree {
     Tree() {
         StartHoverData(hover, pages.size());
         StartReferenceData(uses, pages.size());
-        AddPageNotes(hover, pages[0], {"Shapes", 0, {{"d-TShape", 1, 8}, {"d-Area", 2, 31}}});
-        AddPageNotes(hover, pages[1], {"Shapes", 0, {{"d-Inner", 5, 19}}});
+        AddPageNotes(hover, pages[0],
+                     KeepNotes("Shapes", 0, {{"d-TShape", 1, 8}, {"d-Area", 2, 31}}));
+        AddPageNotes(hover, pages[1], KeepNotes("Shapes", 0, {{"d-Inner", 5, 19}}));
     }
 };
 
@@ -81,7 +82,7 @@ TEST(ReferenceData, ListsEachDeclarationsUsesByFileForThePageThatShowsIt) {
     const std::vector<XrefFile> files = MakeReferenceFiles(tree.uses, tree.hover, tree.pages, 2);
     ASSERT_EQ(files.size(), 2u);
     const XrefFile& unit =
-        files[0].text.find("\"lib/shapes.pas.html\"") != std::string::npos ? files[0] : files[1];
+        files[0].text.starts_with("codeglowRefs(\"lib/shapes.pas.html\"") ? files[0] : files[1];
     const XrefFile& include = &unit == &files[0] ? files[1] : files[0];
     EXPECT_EQ(unit.path.rfind("codeglow-xref/r/", 0), 0u);
     EXPECT_TRUE(unit.path.ends_with("-0.js")) << unit.path;
