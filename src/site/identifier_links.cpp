@@ -313,6 +313,12 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
                                                   files.begin() + declared);
         return onPage ? source : kNoTarget;
     };
+    // Each file's hrefs, by the declaration they go to (model and index).
+    struct Piece {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+    };
+    std::vector<std::unordered_map<std::uint64_t, Piece>> hrefsOf(parsing.files.size());
     for (std::uint32_t r = 0; r < own.references.size(); ++r) {
         const pascal::Reference& ref = own.references[r];
         const std::uint16_t file = ref.pos.file;
@@ -346,24 +352,37 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
         if (!PlainAnchor(anchor) || (!id.empty() && !PlainAnchor(id))) {
             continue;
         }
+        PageIdentifiers& made = links[file];
+        std::string& texts = made.texts.text;
         IdentifierLink link;
         link.line = ref.pos.line;
         link.column = ref.pos.column;
         link.length = static_cast<std::uint32_t>(ref.name.size());
-        const std::uint32_t here = parsing.files[file];
-        if (targetPage != here) {
-            link.href = PageHref((*library.tree)[here].path, (*library.tree)[targetPage].path);
+        // One href for all of a file's links to one declaration.
+        const std::uint64_t key = (std::uint64_t{target.model} << 32) | target.declaration;
+        const auto [place, added] = hrefsOf[file].try_emplace(key, Piece{});
+        if (added) {
+            place->second.at = static_cast<std::uint32_t>(texts.size());
+            const std::uint32_t here = parsing.files[file];
+            if (targetPage != here) {
+                texts += PageHref((*library.tree)[here].path, (*library.tree)[targetPage].path);
+            }
+            texts += '#';
+            texts += anchor;
+            place->second.size = static_cast<std::uint32_t>(texts.size()) - place->second.at;
         }
-        link.href += "#" + anchor;
+        link.hrefAt = place->second.at;
+        link.hrefSize = place->second.size;
         if (!id.empty()) {
-            links[file].notes.push_back(
-                {id, ref.declaration, resolve::KindWordOf(own, ref.declaration)});
+            link.idAt = static_cast<std::uint32_t>(texts.size());
+            link.idSize = static_cast<std::uint32_t>(id.size());
+            texts += id;
+            made.notes.push_back(
+                {std::move(id), ref.declaration, resolve::KindWordOf(own, ref.declaration)});
         } else {
-            links[file].uses.push_back(
-                {page.sources[target.model], target.declaration, ref.pos.line});
+            made.uses.push_back({page.sources[target.model], target.declaration, ref.pos.line});
         }
-        link.id = std::move(id);
-        links[file].links.push_back(std::move(link));
+        made.links.push_back(link);
     }
     const std::string_view unit =
         own.module < own.declarations.size() ? own.declarations[own.module].name : "";

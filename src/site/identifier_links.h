@@ -49,6 +49,7 @@ struct DeclarationUse {
 /// declarations its names use.
 struct PageIdentifiers {
     std::vector<IdentifierLink> links{};  ///< by line and column
+    LinkTexts texts{};                    ///< their hrefs and ids
     std::vector<DeclarationNote> notes{};
     std::vector<DeclarationUse> uses{};  ///< by line
     std::string unit{};  ///< the unit, program or library they are declared in, if it has a name

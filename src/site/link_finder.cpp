@@ -361,15 +361,15 @@ void LinkFinder::CommentOpens(std::string_view text, std::size_t at) {
 
 namespace {
 
-void AppendOpening(const IdentifierLink& name, std::string& out) {
+void AppendOpening(const IdentifierLink& name, const LinkTexts& texts, std::string& out) {
     out += "<a";
-    if (!name.id.empty()) {
+    if (name.idSize != 0) {
         out += " id=\"";
-        out += name.id;
+        out += texts.IdOf(name);
         out += '"';
     }
     out += " href=\"";
-    out += name.href;
+    out += texts.HrefOf(name);
     out += "\">";
 }
 
@@ -394,7 +394,7 @@ bool LinkFinder::OpenIdentifier(std::size_t start, std::size_t end, std::string&
         names[nextIdentifier].column != start || names[nextIdentifier].length != end - start) {
         return false;
     }
-    AppendOpening(names[nextIdentifier++], out);
+    AppendOpening(names[nextIdentifier++], links->identifierTexts, out);
     return true;
 }
 
@@ -430,7 +430,7 @@ void LinkFinder::WriteLinkedParts(std::string_view text, std::size_t start, std:
             continue;
         }
         out.append(text.substr(at, name.column - at));
-        AppendOpening(name, out);
+        AppendOpening(name, links->identifierTexts, out);
         out.append(text.substr(name.column, name.length));
         out += "</a>";
         at = name.column + name.length;

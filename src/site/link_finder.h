@@ -19,18 +19,35 @@ struct PageLinks;
 
 /// A name of the code and where it links: to its declaration, or, for the name a
 /// declaration declares, the anchor it carries (id) and its counterpart or itself.
+/// Its href and id are pieces of the page's link texts: millions of links are held while
+/// pages are made, and a page's links to one declaration share one href.
 struct IdentifierLink {
     std::uint32_t line = 0;    ///< 1-based
     std::uint32_t column = 0;  ///< the name's first byte in its line, 0-based
     std::uint32_t length = 0;
-    std::string href{};  ///< written as it is
-    std::string id{};    ///< empty for a use
+    std::uint32_t hrefAt = 0;  ///< the href, written as it is
+    std::uint32_t hrefSize = 0;
+    std::uint32_t idAt = 0;  ///< the id; none for a use
+    std::uint32_t idSize = 0;
+};
+
+/// The hrefs and ids of a page's identifier links, end to end.
+struct LinkTexts {
+    std::string text{};
+
+    std::string_view HrefOf(const IdentifierLink& link) const {
+        return std::string_view(text).substr(link.hrefAt, link.hrefSize);
+    }
+    std::string_view IdOf(const IdentifierLink& link) const {
+        return std::string_view(text).substr(link.idAt, link.idSize);
+    }
 };
 
 struct PageLinks {
     std::vector<std::string> uses{};
     std::vector<std::string> includes{};
     std::vector<IdentifierLink> identifiers{};  ///< by line and column
+    LinkTexts identifierTexts{};
 };
 
 /// A routine heading as the scan met it.

@@ -695,13 +695,18 @@ void LinkIdentifiers(Run& run) {
 
 // The hash of what a page shows from other sources (the cross reference's, in hash) and of
 // its identifier links.
-std::uint64_t LinkHashWith(std::uint64_t hash, const std::vector<IdentifierLink>& links) {
-    std::string text;
-    for (const IdentifierLink& link : links) {
-        text += std::to_string(link.line) + ' ' + std::to_string(link.column) + ' ' +
-                std::to_string(link.length) + ' ' + link.href + ' ' + link.id + '\n';
+std::uint64_t LinkHashWith(std::uint64_t hash, const PageLinks& links) {
+    std::uint64_t made = ContinueContentHash(ContentHash(std::to_string(hash)), "\n");
+    for (const IdentifierLink& link : links.identifiers) {
+        made = ContinueContentHash(made, std::to_string(link.line) + ' ' +
+                                             std::to_string(link.column) + ' ' +
+                                             std::to_string(link.length) + ' ');
+        made = ContinueContentHash(made, links.identifierTexts.HrefOf(link));
+        made = ContinueContentHash(made, " ");
+        made = ContinueContentHash(made, links.identifierTexts.IdOf(link));
+        made = ContinueContentHash(made, "\n");
     }
-    return ContentHash(std::to_string(hash) + '\n' + text);
+    return made;
 }
 
 // Writes the text of the lines of page that use declarations, for the references that list
@@ -742,6 +747,7 @@ PageLinks PageLinksOf(Run& run, const SiteFile& file, std::string_view text) {
         AddUses(run.uses, source, identifiers.uses);
         WriteLinesData(run, page, text, identifiers.uses);
         links.identifiers = std::move(identifiers.links);
+        links.identifierTexts = std::move(identifiers.texts);
     }
     return links;
 }
@@ -784,7 +790,7 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     }
     const PageLinks links = PageLinksOf(run, file, text);
     if (run.options.identifierLinks) {
-        file.linkHash = LinkHashWith(file.linkHash, links.identifiers);
+        file.linkHash = LinkHashWith(file.linkHash, links);
         if (file.keepIfSame && file.linkHash == run.earlierLinkHash[IndexOf(run, file)]) {
             file.outcome = Outcome::Unchanged;  // the page it would write is the one there
             return;

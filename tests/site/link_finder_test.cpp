@@ -345,10 +345,19 @@ TEST(LinkFinder, LinksNeverChangeTheListingOfRandomSources) {
                 (ref.flags & (pascal::kInactiveCode | pascal::kEscaped)) == 0 &&
                 ref.context != pascal::RefContext::UnitName && next() % 4 != 0) {
                 const bool declaring = ref.reach == pascal::Reach::Declaring;
-                links.identifiers.push_back(
-                    {ref.pos.line, ref.pos.column, static_cast<std::uint32_t>(ref.name.size()),
-                     "#n" + std::to_string(links.identifiers.size()),
-                     declaring ? "d-n" + std::to_string(links.identifiers.size()) : ""});
+                std::string& texts = links.identifierTexts.text;
+                const std::string n = std::to_string(links.identifiers.size());
+                IdentifierLink link{ref.pos.line, ref.pos.column,
+                                    static_cast<std::uint32_t>(ref.name.size())};
+                link.hrefAt = static_cast<std::uint32_t>(texts.size());
+                texts += "#n" + n;
+                link.hrefSize = static_cast<std::uint32_t>(texts.size()) - link.hrefAt;
+                if (declaring) {
+                    link.idAt = static_cast<std::uint32_t>(texts.size());
+                    texts += "d-n" + n;
+                    link.idSize = static_cast<std::uint32_t>(texts.size()) - link.idAt;
+                }
+                links.identifiers.push_back(link);
             }
         }
         identifiers += links.identifiers.size();
