@@ -3,7 +3,8 @@
 # page (docs/example-page.png), a page of the example project's site (docs/example-site.png),
 # and a page, an index and the unit index of a site made by
 # codeglow-site from Debian's Free Pascal sources (docs/site-page.png, docs/site-index.png,
-# docs/site-units.png, and the search box with results, docs/site-search.png; needs
+# docs/site-units.png, the search box with results, docs/site-search.png, and a
+# declaration's references with a name's hover text, docs/site-references.png; needs
 # fpc-source-3.2.2). Needs Debian's chromium (or CHROMIUM=/path/to/browser).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,16 @@ if [ -n "$json" ] && [ -x build/codeglow-site ]; then
       TJSONParser docs/site-search.png
   else
     echo "make_picture.sh: no node or playwright-core; docs/site-search.png left as it is" >&2
+  fi
+  # A declaration's references, with the hover text of a name beside them: the whole tree
+  # with its names linked, so that the names reach the units they come from.
+  if command -v node >/dev/null && [ -d tests/browser/node_modules/playwright-core ]; then
+    ./build/codeglow-site --quiet --identifier-links "$(dirname "$(dirname "$(dirname "$json")")")" \
+      "$work/linked"
+    node scripts/references_picture.mjs "$work/linked" packages/fcl-json/src/jsonparser.pp.html \
+      d-TJSONParser TBaseJSONReader docs/site-references.png
+  else
+    echo "make_picture.sh: no node or playwright-core; docs/site-references.png left as it is" >&2
   fi
 else
   echo "make_picture.sh: no fpc-source-3.2.2 or no codeglow-site; site pictures left as they are" >&2

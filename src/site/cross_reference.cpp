@@ -552,8 +552,36 @@ std::vector<std::uint64_t> LinkHashes(const std::vector<TreeSource>& sources,
 }
 
 std::string PageHref(std::string_view from, std::string_view to) {
-    std::string href = UpToTop(DepthOf(from));
-    AppendHref(href, PagePathOf(to));
+    // Up from the page's directory past the directories the two do not share, then down:
+    // a page beside it is named alone.
+    const std::string page = PagePathOf(to);
+    const std::string_view directory = DirectoryOf(from);
+    std::size_t shared = 0;  // the bytes of the directories both lie in, with their '/'
+    for (std::size_t i = 0;; ++i) {
+        if (i == directory.size()) {
+            if (i < page.size() && page[i] == '/') {
+                shared = i + 1;
+            }
+            break;
+        }
+        if (i == page.size() || directory[i] != page[i]) {
+            break;
+        }
+        if (directory[i] == '/') {
+            shared = i + 1;
+        }
+    }
+    const std::size_t up =
+        directory.size() <= shared
+            ? 0
+            : 1 + static_cast<std::size_t>(
+                      std::count(directory.begin() + static_cast<std::ptrdiff_t>(shared),
+                                 directory.end(), '/'));
+    std::string href;
+    for (std::size_t k = 0; k < up; ++k) {
+        href += "../";
+    }
+    AppendHref(href, std::string_view(page).substr(shared));
     return href;
 }
 

@@ -46,6 +46,30 @@ std::string PathOf(const Resolved& resolved, std::uint32_t target) {
     return target == kNoTarget ? "" : std::string(resolved.tree[target].path);
 }
 
+TEST(PageHref, GoesUpOnlyPastTheDirectoriesThePagesDoNotShare) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* href;
+    } cases[] = {
+        {"a/b/x.pas", "a/b/y.pas", "y.pas.html"},
+        {"a/b/x.pas", "a/b/c/y.pas", "c/y.pas.html"},
+        {"a/b/c/x.pas", "a/b/y.pas", "../y.pas.html"},
+        {"a/b/x.pas", "a/d/y.pas", "../d/y.pas.html"},
+        {"a/bc/x.pas", "a/b/y.pas", "../b/y.pas.html"},  // a shared start is not a directory
+        {"a/b/x.pas", "a/bc/y.pas", "../bc/y.pas.html"},
+        {"a/b/x.pas", "c/y.pas", "../../c/y.pas.html"},
+        {"x.pas", "a/y.pas", "a/y.pas.html"},
+        {"a/b/x.pas", "y.pas", "../../y.pas.html"},
+        {"x.pas", "y.pas", "y.pas.html"},
+        {"a b/x.pas", "a b/c#d/y.pas", "c%23d/y.pas.html"},
+        {"a/x.pas", "a/x.pas", "x.pas.html"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PageHref(c.from, c.to), c.href) << c.from << " -> " << c.to;
+    }
+}
+
 TEST(CrossReference, AUnitNameLinksToTheNearestDefinition) {
     const std::vector<Source> sources = {
         {"packages/p/src/p.pas", Unit("P", {{"System", 1, ""}})},
@@ -74,9 +98,9 @@ TEST(CrossReference, AUnitNameLinksToTheNearestDefinition) {
     EXPECT_EQ(resolved.reference.uses[6][1], kNoTarget);
     // Hrefs lead from the page's directory to the target's page.
     EXPECT_EQ(LinksOf(resolved.tree, resolved.reference, 2).uses,
-              (std::vector<std::string>{"../../../rtl/linux/system.pp.html"}));
+              (std::vector<std::string>{"../system.pp.html"}));
     EXPECT_EQ(LinksOf(resolved.tree, resolved.reference, 6).uses,
-              (std::vector<std::string>{"../../rtl/win/system.pp.html", ""}));
+              (std::vector<std::string>{"system.pp.html", ""}));
     EXPECT_EQ(resolved.reference.counts.usesLinked, 4u);
     EXPECT_EQ(resolved.reference.counts.usesPlain, 1u);
     // The index lists every name once with all its definitions, and counts its users.

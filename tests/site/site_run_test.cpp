@@ -542,22 +542,22 @@ TEST(SiteRun, LinksUnitsAndIncludesAsTheCompilerFindsThem) {
     EXPECT_EQ(HrefAround(main, "PLATFORM"), "../platform/linux/platform.pas.html");
     EXPECT_EQ(HrefAround(main, "Helper"), "../lib/helper.pas.html");
     EXPECT_EQ(HrefAround(main, "NotInTree"), "");
-    EXPECT_EQ(HrefAround(main, "config.inc"), "../app/config.inc.html");
+    EXPECT_EQ(HrefAround(main, "config.inc"), "config.inc.html");
     EXPECT_EQ(HrefAround(test::ReadFile(site / "app/config.inc.html"), "inc/deeper.inc"),
-              "../app/inc/deeper.inc.html");
+              "inc/deeper.inc.html");
     // Beside the unit being compiled, not beside deeper.inc.
     EXPECT_EQ(HrefAround(test::ReadFile(site / "app/inc/deeper.inc.html"), "last one.inc"),
-              "../../app/last%20one.inc.html");
+              "../last%20one.inc.html");
     EXPECT_EQ(HrefAround(test::ReadFile(site / "platform/win/tool.pas.html"), "platform"),
-              "../../platform/win/platform.pas.html");
+              "platform.pas.html");
     EXPECT_EQ(HrefAround(test::ReadFile(site / "lib/shapes.pas.html"), "helper"),
-              "../lib/helper.pas.html");
+              "helper.pas.html");
 
     // The page of a unit lists its users and outlines its types and routines.
     const std::string shapes = test::ReadFile(site / "lib/shapes.pas.html");
     EXPECT_NE(shapes.find("<summary>used by 2 files</summary>"), std::string::npos) << shapes;
     EXPECT_NE(shapes.find("href=\"../app/main.lpr.html#L3\">app/main.lpr</a>"), std::string::npos);
-    EXPECT_NE(shapes.find("href=\"../lib/helper.pas.html#L3\">lib/helper.pas</a>"),
+    EXPECT_NE(shapes.find("href=\"helper.pas.html#L3\">lib/helper.pas</a>"),
               std::string::npos);
     EXPECT_NE(shapes.find("<a href=\"#L5\">TShape</a>"), std::string::npos);
     EXPECT_NE(shapes.find("<a href=\"#L10\">TShape.Draw</a>"), std::string::npos);
@@ -824,16 +824,16 @@ TEST(SiteRun, IdentifierLinksReachDeclarationsInIncludeFiles) {
     EXPECT_NE(header.find("<a id=\"d-TColor\""), std::string::npos) << header;
     EXPECT_NE(header.find("<a id=\"d-TColor.Red\""), std::string::npos) << header;
     // The method's heading links to its body in the other include file, and the body back.
-    EXPECT_NE(header.find("<a id=\"d-TColor.Mix\" href=\"../lib/colors.inc.html#d-TColor.Mix\">"),
+    EXPECT_NE(header.find("<a id=\"d-TColor.Mix\" href=\"colors.inc.html#d-TColor.Mix\">"),
               std::string::npos)
         << header;
     const std::string body = test::ReadFile(site / "lib/colors.inc.html");
     EXPECT_NE(
-        body.find("<a href=\"../lib/colorsh.inc.html#d-TColor\">TColor</a>.<a "
-                  "id=\"d-TColor.Mix\" href=\"../lib/colorsh.inc.html#d-TColor.Mix\">Mix</a>"),
+        body.find("<a href=\"colorsh.inc.html#d-TColor\">TColor</a>.<a "
+                  "id=\"d-TColor.Mix\" href=\"colorsh.inc.html#d-TColor.Mix\">Mix</a>"),
         std::string::npos)
         << body;
-    EXPECT_NE(body.find("<a href=\"../lib/colorsh.inc.html#d-TColor.Red\">Red</a> + "),
+    EXPECT_NE(body.find("<a href=\"colorsh.inc.html#d-TColor.Red\">Red</a> + "),
               std::string::npos)
         << body;
     // Through Dup, which colorsh.inc's page does not show, TColor stays plain.
