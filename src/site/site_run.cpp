@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -697,10 +698,15 @@ void LinkIdentifiers(Run& run) {
 // its identifier links.
 std::uint64_t LinkHashWith(std::uint64_t hash, const PageLinks& links) {
     std::uint64_t made = ContinueContentHash(ContentHash(std::to_string(hash)), "\n");
+    char digits[40];
     for (const IdentifierLink& link : links.identifiers) {
-        made = ContinueContentHash(made, std::to_string(link.line) + ' ' +
-                                             std::to_string(link.column) + ' ' +
-                                             std::to_string(link.length) + ' ');
+        // "line column length " as text, made without a string: millions of links are hashed.
+        char* end = digits;
+        for (const std::uint32_t number : {link.line, link.column, link.length}) {
+            end = std::to_chars(end, digits + sizeof digits, number).ptr;
+            *end++ = ' ';
+        }
+        made = ContinueContentHash(made, std::string_view(digits, end - digits));
         made = ContinueContentHash(made, links.identifierTexts.HrefOf(link));
         made = ContinueContentHash(made, " ");
         made = ContinueContentHash(made, links.identifierTexts.IdOf(link));

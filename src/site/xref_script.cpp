@@ -72,7 +72,11 @@ constexpr std::string_view kXrefScript =
   function placeOf(url) {
     if (!url.hash.startsWith("#d-") || url.origin !== top.origin ||
         !url.pathname.startsWith(top.pathname)) return null;
-    return { page: decodeURIComponent(url.pathname.slice(top.pathname.length)), anchor: url.hash.slice(1) };
+    try {
+      return { page: decodeURIComponent(url.pathname.slice(top.pathname.length)), anchor: url.hash.slice(1) };
+    } catch {
+      return null;  // a path whose bytes are not UTF-8: its page path cannot be named
+    }
   }
   function hrefOf(page) {
     return top.href + page.split("/").map(encodeURIComponent).join("/");
