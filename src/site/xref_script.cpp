@@ -16,6 +16,7 @@ constexpr std::string_view kXrefScript =
   const PARTS = /*hover-parts*/1;
   const MODULES = ["unit", "program", "library", "package"];  // said without "in"
   const OPEN_FILES = 10;  // files of a reference list shown open, their lines loaded at once
+  const LINES_AT_ONCE = 1000;  // lines of a file a reference list shows before "more lines"
   const me = document.currentScript;
   const top = new URL(".", me ? me.src : location.href);
   const scripts = new Map();    // data file -> promise that it has run
@@ -123,6 +124,7 @@ constexpr std::string_view kXrefScript =
 .cg-refs details { padding: 0.1rem 0.6rem; border-bottom: 1px solid var(--rule); }
 .cg-refs summary { cursor: pointer; overflow-wrap: anywhere; }
 .cg-refs ol { list-style: none; margin: 0.2rem 0 0.3rem; padding: 0; }
+.cg-refs .cg-more { margin: 0 0 0.4rem 5.1rem; font: inherit; }
 .cg-refs li a { display: flex; gap: 0.6rem; color: var(--text); text-decoration: none; }
 .cg-refs li a:hover, .cg-refs li a:focus { background: var(--target); }
 .cg-refs .cg-line { flex: none; width: 4.5rem; text-align: right; color: var(--link); }
@@ -184,35 +186,44 @@ constexpr std::string_view kXrefScript =
     return groups.sort((a, b) => b.lines.length - a.lines.length || (a.page < b.page ? -1 : 1));
   }
 
-  async function fillTexts(group, texts) {
+  async function fillTexts(group, lines, texts) {
     await run(`${hashedPath("t", group.page)}.js`);
     const known = lineTexts.get(group.page);
-    if (known) group.lines.forEach((line, i) => { texts[i].textContent = known.get(line) ?? ""; });
+    if (known) lines.forEach((line, i) => { texts[i].textContent = known.get(line) ?? ""; });
   }
 
-  // A file's lines, each a link to it; their texts are loaded when the file is open.
+  // A file's lines, each a link to it, made when the file is first open, LINES_AT_ONCE at a
+  // time (a generated table can use one name on a hundred thousand lines); their texts are
+  // loaded as they are made.
   function groupElement(group, open) {
     const details = element("details");
-    const list = element("ol");
-    const texts = [];
-    for (const line of group.lines) {
-      const link = element("a");
-      link.href = `${hrefOf(group.page)}#L${line}`;
-      link.append(element("span", "cg-line", String(line)));
-      texts.push(link.appendChild(element("span", "cg-text")));
-      list.appendChild(element("li")).append(link);
-    }
-    details.append(element("summary", "", `${group.page} (${group.lines.length})`), list);
-    let filled = false;
-    const fill = () => {
-      if (!filled && details.open) {
-        filled = true;
-        fillTexts(group, texts);
+    details.append(element("summary", "", `${group.page} (${group.lines.length})`));
+    const list = details.appendChild(element("ol"));
+    const more = element("button", "cg-more");
+    let made = 0;
+    const showMore = () => {
+      const lines = group.lines.slice(made, made + LINES_AT_ONCE);
+      const texts = [];
+      for (const line of lines) {
+        const link = element("a");
+        link.href = `${hrefOf(group.page)}#L${line}`;
+        link.append(element("span", "cg-line", String(line)));
+        texts.push(link.appendChild(element("span", "cg-text")));
+        list.appendChild(element("li")).append(link);
+      }
+      made += lines.length;
+      fillTexts(group, lines, texts);
+      if (made < group.lines.length) {
+        more.textContent = `${group.lines.length - made} more lines`;
+        details.append(more);
+      } else {
+        more.remove();
       }
     };
-    details.addEventListener("toggle", fill);
+    more.addEventListener("click", showMore);
+    details.addEventListener("toggle", () => { if (details.open && made === 0) showMore(); });
     details.open = open;
-    fill();
+    if (open) showMore();
     return details;
   }
 

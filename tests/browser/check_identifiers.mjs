@@ -73,7 +73,14 @@ async function followReference(tab, page, line) {
   }, page, { timeout: 10000 }).catch(() => null);
   if (group === null) return `the references list no line of ${page}`;
   if (!(await group.evaluate((d) => d.open))) await group.$("summary").then((s) => s.click());
-  const entry = await group.$(`a[href$="#L${line}"]`);
+  // A file's lines come a thousand at a time.
+  let entry = await group.waitForSelector(`a[href$="#L${line}"], .cg-more`, { timeout: 10000 })
+    .catch(() => null);
+  while (entry !== null && (await entry.evaluate((e) => e.matches(".cg-more")))) {
+    await entry.click();
+    entry = await group.waitForSelector(`a[href$="#L${line}"], .cg-more`, { timeout: 10000 })
+      .catch(() => null);
+  }
   if (entry === null) return `the references of ${page} list no line ${line}`;
   const text = await entry.waitForSelector(".cg-text:not(:empty)", { timeout: 10000 })
     .catch(() => null);

@@ -19,10 +19,14 @@ const HOSTILE_FILE = "<img src=x onerror=alert(1)>.pas";
 const HOSTILE_DIR = "\"><svg onload=window.__pwned=1>";
 const TREE = {
   [`hostile/${HOSTILE_FILE}`]: "unit Hostile;\n{$mode objfpc}\ninterface\ntype\n  TThing = record\n" +
-    "    Size: Integer;\n  end;\nprocedure Touch(var T: TThing);\nimplementation\n" +
+    "    Size: Integer;\n  end;\nvar\n  Shared: TThing;\nprocedure Touch(var T: TThing);\n" +
+    "implementation\n" +
     "procedure Touch(var T: TThing);\nbegin\n  T.Size := 1;\nend;\nend.\n",
   [`${HOSTILE_DIR}/user.lpr`]: "program User;\n{$mode objfpc}\nuses Hostile;\nvar\n  T: TThing;\n" +
     "begin\n  Touch(T); WriteLn('<script>window.__pwned=2</script>');\nend.\n",
+  // A field used on more lines than a list shows at once.
+  "many.lpr": "program Many;\n{$mode objfpc}\nuses Hostile;\nbegin\n" +
+    "  Shared.Size := 0;\n".repeat(1100) + "end.\n",
 };
 
 function publish(program) {
@@ -71,16 +75,17 @@ async function main() {
   // the line with a script in a string, as text.
   await link("TThing").click();
   await tab.waitForSelector(".cg-decl:not([hidden]) button", { timeout: 10000 });
-  expect("the bar", await tab.textContent(".cg-decl"), "TThing, record in Hostilereferences (3)");
+  expect("the bar", await tab.textContent(".cg-decl"), "TThing, record in Hostilereferences (4)");
   await tab.click(".cg-decl button");
   await tab.waitForSelector(".cg-refs:not([hidden]) li .cg-text:not(:empty)", { timeout: 10000 });
   expect("the list's heading", await tab.textContent(".cg-refs h2"),
-    "TThing, record in Hostile: used on 3 lines in 2 files");
+    "TThing, record in Hostile: used on 4 lines in 2 files");
   const groups = await tab.$$eval(".cg-refs details", (ds) => ds.map((d) => [
     d.querySelector("summary").textContent,
     [...d.querySelectorAll("li")].map((li) => li.textContent)]));
   expect("the list", JSON.stringify(groups), JSON.stringify([
-    [`hostile/${HOSTILE_FILE}.html (2)`, ["8procedure Touch(var T: TThing);", "10procedure Touch(var T: TThing);"]],
+    [`hostile/${HOSTILE_FILE}.html (3)`,
+      ["9Shared: TThing;", "10procedure Touch(var T: TThing);", "12procedure Touch(var T: TThing);"]],
     [`${HOSTILE_DIR}/user.lpr.html (1)`, ["5T: TThing;"]]]));
   await tab.keyboard.press("Escape");
   expect("Escape closes the list", await tab.isVisible(".cg-refs"), false);
@@ -100,6 +105,19 @@ async function main() {
   expect("planted scripts", await tab.evaluate(() => window.__pwned ?? null), null);
   expect("planted elements", await tab.evaluate(() =>
     document.querySelectorAll(".cg-refs img, .cg-refs svg, .cg-refs script, .cg-note img").length), 0);
+
+  // A file's lines come a thousand at a time, the rest on asking.
+  await tab.goto(`${pathToFileURL(path.join(dir, "site", "hostile", HOSTILE_FILE)).href}.html#d-TThing.Size`);
+  await tab.click(".cg-decl button:not([disabled])");
+  await tab.waitForSelector(".cg-refs:not([hidden]) li .cg-text:not(:empty)", { timeout: 10000 });
+  const many = () => tab.$$eval(".cg-refs details", (ds) => ds.map((d) => [
+    d.querySelector("summary").textContent, d.querySelectorAll("li").length,
+    d.querySelector(".cg-more")?.textContent ?? null]));
+  expect("a long list at first", JSON.stringify(await many()), JSON.stringify([
+    ["many.lpr.html (1100)", 1000, "100 more lines"], [`hostile/${HOSTILE_FILE}.html (1)`, 1, null]]));
+  await tab.click(".cg-refs .cg-more");
+  expect("the rest of it", JSON.stringify(await many()), JSON.stringify([
+    ["many.lpr.html (1100)", 1100, null], [`hostile/${HOSTILE_FILE}.html (1)`, 1, null]]));
 
   // Without JavaScript the links still go to the declarations, and nothing else shows.
   const plain = await browser.newContext({ javaScriptEnabled: false });
