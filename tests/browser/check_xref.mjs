@@ -2,13 +2,15 @@
 // tree with hostile names published with --identifier-links: resting on a name or giving it
 // the focus shows its kind and unit, landing on a declaration offers its references, the
 // list shows each file and line as text and a click opens the line, Escape closes it; no
-// name or line of the tree runs as script; with JavaScript off the links still work.
+// name or line of the tree runs as script; with JavaScript off the links still work; and
+// the same from a web server.
 //
 //   node check_xref.mjs --program build/codeglow-site
 //
 // Exit status 77 (skipped) when chromium or playwright-core is missing, unless CI=true.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -129,11 +131,34 @@ async function main() {
     new URL(still.url()).hash, "#d-TThing");
   expect("no bar without JavaScript", await still.$(".cg-decl"), null);
 
+  // From a web server the data loads as from file://.
+  const site = path.join(dir, "site");
+  const server = http.createServer((request, response) => {
+    const file = path.join(site, decodeURIComponent(new URL(request.url, "http://x").pathname));
+    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    const type = file.endsWith(".js") ? "text/javascript" : file.endsWith(".css") ? "text/css" : "text/html";
+    response.writeHead(200, { "Content-Type": `${type}; charset=utf-8` }).end(fs.readFileSync(file));
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  const served = `http://127.0.0.1:${server.address().port}`;
+  await tab.goto(`${served}/${encodeURIComponent(HOSTILE_DIR)}/user.lpr.html`);
+  await link("TThing").hover();
+  expect("hover from a web server", await cardText(tab), "TThing, record in Hostile");
+  await link("Touch").click();
+  await tab.click(".cg-decl button:not([disabled])");
+  const servedEntry = await tab.waitForSelector(".cg-refs li .cg-text:not(:empty)", { timeout: 10000 })
+    .then((e) => e.textContent()).catch(() => null);
+  expect("references from a web server", servedEntry, "Touch(T); WriteLn('<script>window.__pwned=2</script>');");
+  server.close();
+
   await browser.close();
   fs.rmSync(dir, { recursive: true, force: true });
   for (const failure of failures) console.log(`FAILED ${failure}`);
   if (failures.length > 0) process.exit(1);
-  console.log("hover, focus, references, hostile names and no JavaScript checked");
+  console.log("hover, focus, references, hostile names, no JavaScript and a web server checked");
 }
 
 runMain(main);
