@@ -2,8 +2,6 @@
 
 #include <unordered_map>
 
-#include "codeglow/ascii_case.h"
-
 namespace codeglow::resolve {
 
 using pascal::Declaration;
@@ -33,38 +31,58 @@ std::string QualifierOf(const SourceModel& m, const Scope& scope) {
     return qualifier;
 }
 
-/// What the declarations of scope are qualified with: the anchor of the innermost type or
-/// routine around them, without its "d-", and a dot. Owners come before what they own, so
-/// theirs is known.
-std::string PrefixOf(const SourceModel& m, const std::vector<std::string>& anchors,
-                     std::uint32_t scope) {
+/// Appends what the declarations of scope are qualified with: the anchor of the innermost
+/// type or routine around them, without its "d-", and a dot. Owners come before what they
+/// own, so theirs is known.
+void AppendPrefix(const SourceModel& m, const Anchors& anchors, std::uint32_t scope,
+                  std::string& out) {
     for (int depth = 0; scope != kNone && depth < 256; ++depth, scope = m.scopes[scope].parent) {
         const Scope& s = m.scopes[scope];
         if (NamesItsDeclarations(s.kind) && s.owner < anchors.size() && !anchors[s.owner].empty()) {
-            return anchors[s.owner].substr(2) + ".";
+            out += anchors[s.owner].substr(2);
+            out += '.';
+            return;
         }
     }
-    return {};
 }
 
 }  // namespace
 
-std::vector<std::string> DeclarationAnchors(const SourceModel& model) {
-    std::vector<std::string> anchors(model.declarations.size());
-    std::unordered_map<std::string, std::uint32_t> seen;  // file and lower-case name
+Anchors DeclarationAnchors(const SourceModel& model) {
+    Anchors anchors;
+    anchors.starts.reserve(model.declarations.size() + 1);
+    anchors.text.reserve(model.declarations.size() * 24);
+    // How many declarations of each file and lower-case name came before: the key is made in
+    // one buffer, and a map entry only for a name not met yet.
+    std::unordered_map<std::string, std::uint32_t> seen;
+    std::string name;
+    std::string key;
     for (std::uint32_t d = 0; d < model.declarations.size(); ++d) {
+        anchors.starts.push_back(static_cast<std::uint32_t>(anchors.text.size()));
         const Declaration& decl = model.declarations[d];
         if ((decl.flags & pascal::kImplicit) != 0 || decl.scope >= model.scopes.size()) {
             continue;
         }
-        std::string name = PrefixOf(model, anchors, decl.scope);
+        name.clear();
+        AppendPrefix(model, anchors, decl.scope, name);  // the owner's anchor is made already
         if ((decl.flags & pascal::kMethodBody) != 0 && decl.opens != kNone) {
             name += QualifierOf(model, model.scopes[decl.opens]);
         }
         name += decl.name;
-        const std::uint32_t count = ++seen[std::to_string(decl.pos.file) + ":" + LowerAscii(name)];
-        anchors[d] = "d-" + name + (count > 1 ? "~" + std::to_string(count) : "");
+        key = std::to_string(decl.pos.file);
+        key += ':';
+        for (const char c : name) {
+            key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        const std::uint32_t count = ++seen[key];
+        anchors.text += "d-";
+        anchors.text += name;
+        if (count > 1) {
+            anchors.text += '~';
+            anchors.text += std::to_string(count);
+        }
     }
+    anchors.starts.push_back(static_cast<std::uint32_t>(anchors.text.size()));
     return anchors;
 }
 

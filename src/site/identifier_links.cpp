@@ -24,7 +24,7 @@ struct UnitInterface {
     std::string names{};
     resolve::NameIndex index{};
     std::vector<std::uint32_t> files{};  ///< per file of the model: the tree source
-    std::vector<std::string> anchors{};
+    resolve::Anchors anchors{};
     std::size_t bytes = 0;
 };
 
@@ -94,10 +94,7 @@ std::shared_ptr<const UnitInterface> ParseUnit(UnitLibrary& library, std::uint32
     unit->index = resolve::MakeNameIndex(unit->model);
     unit->files = std::move(parsing.files);
     unit->anchors = resolve::DeclarationAnchors(unit->model);
-    std::size_t anchorBytes = 0;
-    for (const std::string& anchor : unit->anchors) {
-        anchorBytes += sizeof anchor + (anchor.size() > 15 ? anchor.size() + 1 : 0);
-    }
+    const std::size_t anchorBytes = unit->anchors.bytes();
     unit->bytes = resolve::ModelBytes(unit->model) + unit->names.capacity() +
                   unit->index.entries.capacity() * sizeof(resolve::NameEntry) + anchorBytes;
     return unit;
@@ -268,7 +265,7 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
                                          const std::vector<bool>& shown) {
     std::vector<PageIdentifiers> links(parsing.files.size());
     const resolve::NameIndex ownIndex = resolve::MakeNameIndex(own);
-    const std::vector<std::string> ownAnchors = resolve::DeclarationAnchors(own);
+    const resolve::Anchors ownAnchors = resolve::DeclarationAnchors(own);
 
     PageSet page{&library};
     page.set.models.push_back(&own);
@@ -279,7 +276,7 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
     page.set.context = &page;
     resolve::Resolver resolver = resolve::MakeResolver(page.set);
 
-    const auto anchorOf = [&](resolve::Target t) -> const std::string& {
+    const auto anchorOf = [&](resolve::Target t) -> std::string_view {
         return t.model == 0 ? ownAnchors[t.declaration]
                             : page.units[t.model - 1]->anchors[t.declaration];
     };
@@ -329,7 +326,7 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
         std::string id;
         if (ref.reach == pascal::Reach::Declaring) {
             // A body links to its heading, a heading to its body, anything else to itself.
-            id = ownAnchors[ref.declaration];
+            id = ownAnchors[ref.declaration];  // a copy: it goes into the page's notes
             const resolve::Target heading = resolve::HeadingOf(resolver, target);
             const auto body = target.model == 0 ? bodyOf.find(target.declaration) : bodyOf.end();
             resolve::Target counterpart = target;
@@ -348,7 +345,7 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
         if (targetPage == kNoTarget) {
             continue;
         }
-        const std::string& anchor = anchorOf(target);
+        const std::string_view anchor = anchorOf(target);
         if (!PlainAnchor(anchor) || (!id.empty() && !PlainAnchor(id))) {
             continue;
         }

@@ -21,14 +21,13 @@ pascal::SourceModel Parse(const char* source) {
 }
 
 /// "name@line anchor" for each declaration that has an anchor.
-std::vector<std::string> Listed(const pascal::SourceModel& model,
-                                const std::vector<std::string>& anchors) {
+std::vector<std::string> Listed(const pascal::SourceModel& model, const Anchors& anchors) {
     std::vector<std::string> lines;
     for (std::size_t d = 0; d < anchors.size(); ++d) {
         if (!anchors[d].empty()) {
             const pascal::Declaration& decl = model.declarations[d];
             lines.push_back(std::string(decl.name) + "@" + std::to_string(decl.pos.line) + " " +
-                            anchors[d]);
+                            std::string(anchors[d]));
         }
     }
     return lines;
@@ -102,10 +101,12 @@ TEST(DeclarationAnchors, OfAUnitCutToItsInterfaceAreThoseOfTheWholeUnit) {
     pascal::SourceModel cut = Parse(kUnit);
     std::string names;
     KeepInterfaceOnly(cut, names);
-    const std::vector<std::string> all = DeclarationAnchors(whole);
-    const std::vector<std::string> kept = DeclarationAnchors(cut);
+    const Anchors all = DeclarationAnchors(whole);
+    const Anchors kept = DeclarationAnchors(cut);
     ASSERT_LT(kept.size(), all.size());
-    EXPECT_EQ(kept, std::vector<std::string>(all.begin(), all.begin() + kept.size()));
+    for (std::size_t d = 0; d < kept.size(); ++d) {
+        EXPECT_EQ(kept[d], all[d]) << d;
+    }
 }
 
 }  // namespace
