@@ -1,6 +1,7 @@
 #include "resolve/declaration_anchors.h"
 
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 namespace codeglow::resolve {
 
@@ -46,17 +47,54 @@ void AppendPrefix(const SourceModel& m, const Anchors& anchors, std::uint32_t sc
     }
 }
 
+/// How many times each key was counted: open addressing over 64-bit hashes, whose low bit
+/// is set so that no key is the empty slot's 0. Two names sharing a hash would share a
+/// count; their anchors stay apart, since the names differ.
+struct KeyCounts {
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint32_t> counts;
+};
+
+KeyCounts MakeKeyCounts(std::size_t most) {
+    std::size_t slots = 16;
+    while (slots < 2 * most) {
+        slots *= 2;
+    }
+    return {std::vector<std::uint64_t>(slots, 0), std::vector<std::uint32_t>(slots, 0)};
+}
+
+std::uint32_t CountKey(KeyCounts& table, std::uint64_t key) {
+    key |= 1;
+    const std::size_t mask = table.keys.size() - 1;
+    std::size_t slot = static_cast<std::size_t>(key ^ (key >> 29)) & mask;
+    while (table.keys[slot] != 0 && table.keys[slot] != key) {
+        slot = (slot + 1) & mask;
+    }
+    table.keys[slot] = key;
+    return ++table.counts[slot];
+}
+
+/// The 64-bit FNV-1a hash of the file's number and the name in lower case.
+std::uint64_t KeyOf(std::uint16_t file, std::string_view name) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto add = [&](unsigned char byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
+    add(static_cast<unsigned char>(file & 0xff));
+    add(static_cast<unsigned char>(file >> 8));
+    for (const char c : name) {
+        add(static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c));
+    }
+    return hash;
+}
+
 }  // namespace
 
 Anchors DeclarationAnchors(const SourceModel& model) {
     Anchors anchors;
     anchors.starts.reserve(model.declarations.size() + 1);
     anchors.text.reserve(model.declarations.size() * 24);
-    // How many declarations of each file and lower-case name came before: the key is made in
-    // one buffer, and a map entry only for a name not met yet.
-    std::unordered_map<std::string, std::uint32_t> seen;
+    // How many declarations of each file and lower-case name came before.
+    KeyCounts seen = MakeKeyCounts(model.declarations.size());
     std::string name;
-    std::string key;
     for (std::uint32_t d = 0; d < model.declarations.size(); ++d) {
         anchors.starts.push_back(static_cast<std::uint32_t>(anchors.text.size()));
         const Declaration& decl = model.declarations[d];
@@ -69,12 +107,7 @@ Anchors DeclarationAnchors(const SourceModel& model) {
             name += QualifierOf(model, model.scopes[decl.opens]);
         }
         name += decl.name;
-        key = std::to_string(decl.pos.file);
-        key += ':';
-        for (const char c : name) {
-            key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-        const std::uint32_t count = ++seen[key];
+        const std::uint32_t count = CountKey(seen, KeyOf(decl.pos.file, name));
         anchors.text += "d-";
         anchors.text += name;
         if (count > 1) {

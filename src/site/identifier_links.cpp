@@ -149,6 +149,9 @@ struct PageSet {
     std::vector<std::uint32_t> sources{};                       ///< per model: the tree source
     std::vector<std::shared_ptr<const UnitInterface>> units{};  ///< per model but the first
     std::map<std::uint32_t, std::uint32_t> modelOf{};           ///< tree source -> model
+    /// The facts of the sources asked about units, unpacked once: a page asks of each model
+    /// for each unit name it meets.
+    std::unordered_map<std::uint32_t, SourceFacts> facts{};
 };
 
 std::uint32_t ModelOfSource(PageSet& page, std::uint32_t source) {
@@ -183,7 +186,11 @@ std::uint32_t FindUnit(void* context, std::uint32_t fromModel, std::string_view 
                                                                              : kNoTarget);
     }
     const std::uint32_t from = page.sources[fromModel];
-    const SourceFacts facts = FactsOf(library, from);
+    auto [known, added] = page.facts.try_emplace(from);
+    if (added) {
+        known->second = FactsOf(library, from);
+    }
+    const SourceFacts& facts = known->second;
     const auto targets = library.reference->uses[from];
     for (std::size_t k = 0; k < facts.uses.size() && k < targets.size(); ++k) {
         if (EqualsIgnoringAsciiCase(facts.uses[k].name, name)) {
