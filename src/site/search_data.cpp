@@ -380,9 +380,29 @@ std::uint32_t NamesPartCount(const SearchSite& site) {
         std::bit_floor(std::clamp<std::size_t>(declarations / kDeclarationsPerPart, 1, 256)));
 }
 
+namespace {
+
+// Whether c stands for itself in a string literal of any script.
+bool PlainInJs(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\' && c != '<';
+}
+
+}  // namespace
+
 void AppendJsString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // Most of a name or a line stands for itself: taken a run at a time.
+        std::size_t plain = i;
+        while (plain < text.size() && PlainInJs(text[plain])) {
+            ++plain;
+        }
+        if (plain > i) {
+            out.append(text.substr(i, plain - i));
+            i = plain;
+            continue;
+        }
         const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80) {
