@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "resolve/declaration_kinds.h"
+#include "site/append_decimal.h"
 #include "site/content_hash.h"
 #include "site/search_data.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 constexpr std::size_t kPagesPerPart = 8;
 constexpr std::uint32_t kMostParts = 4096;
-
-void AppendDecimal(std::string& out, std::uint32_t number) {
-    char digits[12];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, end);
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/source_reader.h"
+#include "site/append_decimal.h"
 #include "site/content_hash.h"
 #include "site/parallel_for.h"
 #include "site/search_data.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr std::size_t kLocks = 64;
 /// A part of a page's references ends once it holds about this much.
 constexpr std::size_t kPartBytes = 200 << 10;
-
-void AppendDecimal(std::string& out, std::uint32_t number) {
-    char digits[12];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, end);
-}
 
 std::string HashedPath(std::string_view folder, std::string_view page) {
     const std::string hash = HexOf(ContentHash(page));

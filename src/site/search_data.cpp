@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "site/append_decimal.h"
 #include "site/content_hash.h"
 #include "site/parallel_for.h"
 #include "site/site_paths.h"
@@ -63,12 +64,6 @@ char32_t DecodeUtf8(std::string_view sequence) {
         code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3f);
     }
     return code;
-}
-
-void AppendDecimal(std::string& out, std::uint64_t number) {
-    char digits[24];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, end);
 }
 
 // value in exactly width digits of kDigits, most significant first.

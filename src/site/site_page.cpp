@@ -6,6 +6,7 @@
 #include "codeglow/markup.h"
 #include "common/source_reader.h"
 #include "highlight/convert_line_with.h"
+#include "site/append_decimal.h"
 #include "site/cross_reference.h"
 #include "site/search_script.h"
 #include "site/site_html.h"
@@ -18,12 +19,6 @@ namespace codeglow::site {
 namespace {
 
 constexpr std::string_view kAsmClose = "</span>";
-
-void AppendDecimal(std::string& out, std::uint64_t number) {
-    char digits[24];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, end);
-}
 
 // The files that use this page's unit, each linking to the line that names it.
 void AppendUsedBy(std::string& out, const PageFacts& facts) {
