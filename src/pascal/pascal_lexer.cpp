@@ -163,6 +163,7 @@ struct Lexer {
     const LexOptions& options;
     std::vector<Token>& tokens;
     std::vector<SourceFile>& files;
+    bool& stopped;  ///< shared by a file and those it includes
 
     std::size_t i = 0;
     std::uint32_t line = 1;
@@ -283,7 +284,8 @@ void FollowInclude(Lexer& lx, std::string_view name, std::uint32_t line) {
                 .conditions = lx.conditions,
                 .options = lx.options,
                 .tokens = lx.tokens,
-                .files = lx.files};
+                .files = lx.files,
+                .stopped = lx.stopped};
     inner.i = ScanStart(text);
     inner.inAsm = lx.inAsm;
     inner.scopedEnums = lx.scopedEnums;
@@ -482,6 +484,10 @@ void LexName(Lexer& lx, std::size_t start, bool escaped) {
     Emit(lx, start, end - start, bold ? TokenKind::Keyword : TokenKind::Identifier,
          static_cast<std::uint8_t>(word), extra);
     lx.i = end;
+    if (bold && word == Word::Implementation && lx.options.stopAtImplementation &&
+        (lx.flags & kTokenActive) != 0) {
+        lx.stopped = true;
+    }
     if (!escaped && end == lx.wordEnd && lx.wordKind == WordKind::kAsm) {
         lx.inAsm = true;
         PassAsmBody(lx);
@@ -647,7 +653,7 @@ void LexFile(Lexer& lx) {
     if (lx.inAsm) {
         PassAsmBody(lx);
     }
-    while (lx.i < text.size()) {
+    while (lx.i < text.size() && !lx.stopped) {
         const char c = text[lx.i];
         const ByteClass cls = kClasses[static_cast<unsigned char>(c)];
         if (EndsHighlighterWord(c)) {
@@ -772,13 +778,15 @@ void LexSource(std::string_view text, ConditionalState& conditions, const LexOpt
     text = ReadableText(text);
     tokens.reserve(text.size() / 3 + 16);
     files.push_back({options.mainName, text, 0xffff, 0});
+    bool stopped = false;
     Lexer lx{.text = text,
              .file = 0,
              .depth = 0,
              .conditions = conditions,
              .options = options,
              .tokens = tokens,
-             .files = files};
+             .files = files,
+             .stopped = stopped};
     lx.i = ScanStart(text);
     LexFile(lx);
     Token end;

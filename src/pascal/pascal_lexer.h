@@ -106,6 +106,9 @@ struct LexOptions {
     int maxIncludeDepth = 16;     ///< deeper includes (and cycles) are not followed
     std::size_t maxFiles = 4096;  ///< files beyond this are not read
     std::string_view mainName{};  ///< the name SourceFile 0 carries
+    /// End after the first compiled "implementation": what other units see of a unit is
+    /// all before it, and the rest is most of the unit.
+    bool stopAtImplementation = false;
 };
 
 /// Lexes text into tokens (cleared first), ending with one End token; files receives

@@ -119,4 +119,25 @@ Anchors DeclarationAnchors(const SourceModel& model) {
     return anchors;
 }
 
+Anchors AnchorsOtherUnitsReach(const SourceModel& model) {
+    const Anchors all = DeclarationAnchors(model);
+    Anchors kept;
+    kept.starts.reserve(all.starts.size());
+    std::size_t bytes = 0;
+    for (std::uint32_t d = 0; d < all.size(); ++d) {
+        bytes += all[d].size();
+    }
+    kept.text.reserve(bytes);
+    for (std::uint32_t d = 0; d < all.size(); ++d) {
+        kept.starts.push_back(static_cast<std::uint32_t>(kept.text.size()));
+        const pascal::DeclKind kind = model.declarations[d].kind;
+        if (kind != pascal::DeclKind::Parameter && kind != pascal::DeclKind::Result) {
+            kept.text += all[d];
+        }
+    }
+    kept.starts.push_back(static_cast<std::uint32_t>(kept.text.size()));
+    kept.text.shrink_to_fit();
+    return kept;
+}
+
 }  // namespace codeglow::resolve

@@ -33,4 +33,8 @@ struct Anchors {
 /// gives them.
 Anchors DeclarationAnchors(const pascal::SourceModel& model);
 
+/// The anchors another unit's names can link to: those of DeclarationAnchors, but none for
+/// parameters and results, which only the unit's own code names.
+Anchors AnchorsOtherUnitsReach(const pascal::SourceModel& model);
+
 }  // namespace codeglow::resolve

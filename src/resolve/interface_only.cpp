@@ -64,6 +64,62 @@ void BoundIndexes(SourceModel& m, const PartEnd& end) {
     }
 }
 
+/// An index into references that were dropped or moved: where it is now.
+void Renumber(std::uint32_t& index, const std::vector<std::uint32_t>& moved) {
+    if (index != kNone) {
+        index = moved[index];
+    }
+}
+
+// Other units look up only the names that types, uses clauses and qualifiers are written
+// with (and the names before their dots); every other reference of an interface part, most
+// of them (the names that declarations declare, those of constant expressions and of
+// property accessors), is dropped.
+void KeepReferencesOthersRead(SourceModel& m) {
+    std::vector<bool> kept(m.references.size(), false);
+    const auto keep = [&](std::uint32_t index) {
+        for (; index != kNone && !kept[index]; index = m.references[index].base) {
+            kept[index] = true;
+        }
+    };
+    for (const pascal::TypeExpr& type : m.types) {
+        keep(type.ref);
+    }
+    for (const pascal::UsesEntry& uses : m.uses) {
+        keep(uses.reference);
+    }
+    for (const pascal::Scope& scope : m.scopes) {
+        keep(scope.qualifier);
+        keep(scope.subject);
+    }
+    std::vector<std::uint32_t> moved(m.references.size(), kNone);
+    std::uint32_t count = 0;
+    for (std::uint32_t r = 0; r < m.references.size(); ++r) {
+        if (kept[r]) {
+            moved[r] = count;
+            m.references[count++] = m.references[r];
+        }
+    }
+    m.references.resize(count);
+    m.references.shrink_to_fit();
+    for (pascal::Reference& ref : m.references) {
+        Renumber(ref.base, moved);
+        ref.firstArgument = kNone;  // calls are resolved in the source being shown only
+        ref.argumentCount = 0;
+    }
+    for (pascal::TypeExpr& type : m.types) {
+        Renumber(type.ref, moved);
+    }
+    for (pascal::UsesEntry& uses : m.uses) {
+        Renumber(uses.reference, moved);
+    }
+    for (pascal::Scope& scope : m.scopes) {
+        Renumber(scope.qualifier, moved);
+        Renumber(scope.subject, moved);
+    }
+    std::vector<pascal::Argument>().swap(m.arguments);
+}
+
 template <typename Visit>
 void ForEachName(SourceModel& m, Visit visit) {
     for (pascal::Declaration& decl : m.declarations) {
@@ -99,6 +155,7 @@ void KeepInterfaceOnly(SourceModel& model, std::string& names) {
         CutTo(model.lists, end.lists);
         BoundIndexes(model, end);
     }
+    KeepReferencesOthersRead(model);
     std::vector<pascal::Token>().swap(model.tokens);
     std::vector<pascal::Recovery>().swap(model.recoveries);
     for (pascal::SourceFile& file : model.files) {

@@ -72,13 +72,17 @@ pascal::IncludeText ReadInclude(void* context, std::string_view name, std::uint1
     return {};
 }
 
-void ParseTreeSource(Parsing& parsing, std::uint32_t index, std::string_view text,
+/// How much of a source is parsed: whole for its page, the interface part for other units.
+enum class Part : std::uint8_t { Whole, Interface };
+
+void ParseTreeSource(Parsing& parsing, std::uint32_t index, std::string_view text, Part part,
                      pascal::SourceModel& model) {
     parsing.files.push_back(index);
     pascal::ParseOptions options;
     options.conditions = parsing.library->start;
     options.lex.readInclude = ReadInclude;
     options.lex.includeContext = &parsing;
+    options.lex.stopAtImplementation = part == Part::Interface;
     pascal::ParseSource(text, options, model);
 }
 
@@ -89,11 +93,11 @@ std::shared_ptr<const UnitInterface> ParseUnit(UnitLibrary& library, std::uint32
     if (!library.read(library.readContext, index, text)) {
         return nullptr;
     }
-    ParseTreeSource(parsing, index, text, unit->model);
+    ParseTreeSource(parsing, index, text, Part::Interface, unit->model);
     resolve::KeepInterfaceOnly(unit->model, unit->names);
     unit->index = resolve::MakeNameIndex(unit->model);
     unit->files = std::move(parsing.files);
-    unit->anchors = resolve::DeclarationAnchors(unit->model);
+    unit->anchors = resolve::AnchorsOtherUnitsReach(unit->model);
     const std::size_t anchorBytes = unit->anchors.bytes();
     unit->bytes = resolve::ModelBytes(unit->model) + unit->names.capacity() +
                   unit->index.entries.capacity() * sizeof(resolve::NameEntry) + anchorBytes;
@@ -414,7 +418,7 @@ void MakeLinksOf(UnitLibrary& library, std::uint32_t root, std::string_view text
     }
     Parsing parsing{&library};
     pascal::SourceModel own;
-    ParseTreeSource(parsing, root, text, own);
+    ParseTreeSource(parsing, root, text, Part::Whole, own);
     std::vector<pascal::Token>().swap(own.tokens);  // the largest part, and not needed now
     // Where the unit includes a file more than once, its page shows the first.
     std::vector<bool> shown(parsing.files.size(), false);

@@ -280,6 +280,57 @@ TEST(LexerIncludes, AFileIncludedInAnAsmBlockStartsInsideIt) {
     EXPECT_EQ(seen, (std::vector<std::string>{"asm", "end", ";"}));
 }
 
+// The words a lexing that stops at the interface's end reads: up to the first compiled
+// "implementation", wherever it stands, and not one in a comment, a string or a branch that
+// is not compiled.
+struct StopCase {
+    const char* name;
+    const char* text;
+    const char* words;  ///< the identifiers and keywords read, space-separated
+    std::size_t files;  ///< the files read, the source's own included
+};
+
+class LexerStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(LexerStop, EndsAtTheFirstCompiledImplementation) {
+    IncludeTable table{{{"impl.inc", "b implementation c"}, {"late.inc", "d"}}, {}};
+    LexOptions options{
+        .readInclude = ReadFromTable, .includeContext = &table, .stopAtImplementation = true};
+    ConditionalState conditions;
+    std::vector<Token> tokens;
+    std::vector<SourceFile> files;
+    LexSource(GetParam().text, conditions, options, tokens, files);
+    std::string words;
+    for (const Token& token : tokens) {
+        if (token.kind == TokenKind::Identifier || token.kind == TokenKind::Keyword) {
+            words += (words.empty() ? "" : " ") + std::string(TokenText(files, token));
+        }
+    }
+    EXPECT_EQ(words, GetParam().words);
+    EXPECT_EQ(files.size(), GetParam().files);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.back().kind, TokenKind::End);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LexerStop,
+    testing::Values(
+        StopCase{"AtTheSection", "unit u; interface x implementation y {$I late.inc}",
+                 "unit u interface x implementation", 1},
+        StopCase{"AnyCase", "a IMPLEMENTATION y", "a IMPLEMENTATION", 1},
+        StopCase{"NotInACommentOrString",
+                 "a { implementation } 'implementation' // implementation\n b implementation c",
+                 "a b implementation", 1},
+        StopCase{"NotInABranchLeftOut",
+                 "a {$ifdef none} implementation z {$endif} b implementation c",
+                 "a implementation z b implementation", 1},
+        StopCase{"NotAnEscapedName", "a &implementation b implementation c",
+                 "a implementation b implementation", 1},
+        StopCase{"InAnIncludedFileStopsTheSourceToo", "a {$I impl.inc} z {$I late.inc}",
+                 "a b implementation", 2},
+        StopCase{"NoneInASourceWithout", "program p; begin x end.", "program p begin x end", 1}),
+    CaseName());
+
 // Every source the converter's own tests convert (fpc_tree_test checks Free Pascal's).
 TEST(LexerAgreement, AgreesWithTheHighlighterOnTheFixtures) {
     std::vector<std::filesystem::path> sources;
