@@ -156,6 +156,8 @@ struct Run {
     /// With identifier links, for each source kept if its page comes out the same: the
     /// manifest's hash of what its page showed from other sources and its identifier links.
     std::vector<std::uint64_t> earlierLinkHash{};
+    /// With identifier links, while pages are written: each file's share of the budget.
+    std::vector<std::uint64_t> linkShares{};
     HoverData hover{};     ///< with identifier links: what each page's declarations are
     ReferenceData uses{};  ///< with identifier links: where each declaration is used
     /// With identifier links, once the journal lists them: the data files listed, and the
@@ -554,12 +556,28 @@ struct Worker {
 // make the run large: a file waits until its share is free, and one larger than the whole
 // budget runs alone.
 constexpr std::uint64_t kMemoryBudget = 16ull << 20;
+// With identifier links a page's share is what parsing its unit takes: about twenty bytes
+// for each byte of the unit and the files it includes (tokens, names and their links).
+constexpr std::uint64_t kLinkingBudget = 256ull << 20;
+constexpr std::uint64_t kLinkingBytesPerByte = 20;
 constexpr std::size_t kKeptBuffer = 256 << 10;
 constexpr std::uint64_t kReleaseEvery = 32ull << 20;
 
 // The source, its decoded text and the page's buffer, at most.
 std::uint64_t ShareOf(const SiteFile& file) {
     return std::min(kMemoryBudget, 2 * file.size + 2 * kPageChunkSize);
+}
+
+std::uint64_t BudgetOf(const Run& run) {
+    return run.linkShares.empty() ? kMemoryBudget : kLinkingBudget;
+}
+
+// The share of file in the budget of BudgetOf(run).
+std::uint64_t ShareOf(const Run& run, const SiteFile& file) {
+    if (run.linkShares.empty()) {
+        return ShareOf(file);
+    }
+    return std::min(kLinkingBudget, run.linkShares[&file - run.files.data()]);
 }
 
 // Lets go of buffers that a large file made large. The source's buffer keeps the room of a
@@ -822,36 +840,41 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     }
 }
 
-// Does work for each of files on options.jobs threads, largest first so that no long file
-// starts last, within the memory budget. A file whose share is a part 1/k of the budget or
-// more is taken only by the first k threads: no more of its size fit in the budget at once,
-// and each thread's heap keeps room for the largest file it has converted.
+// Does work for each of files on options.jobs threads, largest share first so that no long
+// file starts last (with identifier links a unit's include files share its share, so their
+// pages follow the unit's and take its links soon after they are made), within the memory
+// budget. A file whose share is a part 1/k of the budget or more is taken only by the first
+// k threads: no more of its size fit in the budget at once, and each thread's heap keeps
+// room for the largest file it has converted.
 template <typename Work>
 void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work work) {
-    std::stable_sort(files.begin(), files.end(),
-                     [](const SiteFile* a, const SiteFile* b) { return a->size > b->size; });
+    const std::uint64_t whole = BudgetOf(run);
+    const auto shareOf = [&](const SiteFile& f) { return ShareOf(run, f); };
+    std::stable_sort(files.begin(), files.end(), [&](const SiteFile* a, const SiteFile* b) {
+        return shareOf(*a) != shareOf(*b) ? shareOf(*a) > shareOf(*b) : a->size > b->size;
+    });
     if (showProgress) {
         StartProgress(run.progress, files.size());
     }
     std::vector<std::atomic<bool>> taken(files.size());
     std::atomic<std::size_t> lanes{0};
     std::atomic<std::size_t> done{0};
-    MemoryBudget budget{.left = kMemoryBudget};
+    MemoryBudget budget{.left = whole};
     std::atomic<std::uint64_t> bytesSinceRelease{0};
     const auto convert = [&] {
         Worker worker;
         worker.bytes.reserve(kKeptBuffer);
         ConfigureDecoder(worker.decoder, run.options.legacyEncoding);
-        const std::uint64_t largest = kMemoryBudget / (lanes++ + 1);
+        const std::uint64_t largest = whole / (lanes++ + 1);
         // Shares fall as sizes do: this thread's files are those from the first that fits.
         const auto fits = std::partition_point(
-            files.begin(), files.end(), [&](const SiteFile* f) { return ShareOf(*f) > largest; });
+            files.begin(), files.end(), [&](const SiteFile* f) { return shareOf(*f) > largest; });
         for (std::size_t i = static_cast<std::size_t>(fits - files.begin());
              i < files.size() && !platform::BreakRequested(); ++i) {
             if (taken[i].load(std::memory_order_relaxed) || taken[i].exchange(true)) {
                 continue;
             }
-            const std::uint64_t share = ShareOf(*files[i]);
+            const std::uint64_t share = shareOf(*files[i]);
             Take(budget, share);
             work(worker, *files[i]);
             TrimBuffers(worker);
@@ -929,8 +952,29 @@ void CrossReferenceTree(Run& run) {
     }
 }
 
+// What writing each page with identifier links takes at most: the first of a unit's pages
+// parses the unit with every file it includes.
+std::vector<std::uint64_t> LinkSharesOf(const Run& run) {
+    const std::vector<std::uint32_t>& rootOf = run.units->rootOf;
+    std::vector<std::uint64_t> compiled(run.files.size(), 0);
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        if (rootOf[i] != kNoTarget) {
+            compiled[rootOf[i]] += run.files[i].size;
+        }
+    }
+    std::vector<std::uint64_t> shares(run.files.size(), 0);
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        const std::uint64_t bytes = rootOf[i] != kNoTarget ? compiled[rootOf[i]] : 0;
+        shares[i] = ShareOf(run.files[i]) + kLinkingBytesPerByte * bytes;
+    }
+    return shares;
+}
+
 // Converts the sources whose pages are to be written.
 void ConvertAll(Run& run) {
+    if (run.units != nullptr) {
+        run.linkShares = LinkSharesOf(run);
+    }
     std::vector<SiteFile*> work;
     for (SiteFile& file : run.files) {
         if (file.outcome == Outcome::ToWrite) {
@@ -939,6 +983,7 @@ void ConvertAll(Run& run) {
     }
     ForEachFile(run, std::move(work), true,
                 [&](Worker& worker, SiteFile& file) { ConvertOne(run, worker, file); });
+    std::vector<std::uint64_t>().swap(run.linkShares);
 }
 
 // Reads what the search finds in each source whose page this run kept. A source that can no
