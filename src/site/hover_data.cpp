@@ -1,11 +1,14 @@
 #include "site/hover_data.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 
 #include "resolve/declaration_kinds.h"
 #include "site/append_decimal.h"
 #include "site/content_hash.h"
+#include "site/packed_numbers.h"
+#include "site/parallel_for.h"
 #include "site/search_data.h"
 
 namespace codeglow::site {
@@ -33,19 +36,57 @@ std::uint32_t HoverPartOf(const HoverData& data, std::string_view page) {
 
 PageNotes KeepNotes(std::string unit, std::uint32_t root,
                     const std::vector<DeclarationNote>& notes) {
-    PageNotes kept{std::move(unit), root, {}, {}};
-    std::size_t bytes = 0;
+    PageNotes kept{std::move(unit), root, static_cast<std::uint32_t>(notes.size()), {}, {}, {}};
+    std::string_view before;
+    std::uint32_t declaration = 0;
     for (const DeclarationNote& note : notes) {
-        bytes += note.anchor.size();
+        const std::string_view anchor = note.anchor;
+        const auto shared = static_cast<std::uint32_t>(
+            std::mismatch(anchor.begin(), anchor.end(), before.begin(), before.end()).first -
+            anchor.begin());
+        AppendPacked(kept.packed, shared);
+        AppendPacked(kept.packed, static_cast<std::uint32_t>(anchor.size()) - shared);
+        kept.packed += anchor.substr(shared);
+        // Declarations mostly come in order: a step back is kept as an odd number.
+        const std::uint32_t step = note.declaration >= declaration
+                                       ? (note.declaration - declaration) << 1
+                                       : ((declaration - note.declaration) << 1) | 1;
+        AppendPacked(kept.packed, step);
+        kept.packed += static_cast<char>(note.kind);
+        before = anchor;
+        declaration = note.declaration;
     }
-    kept.anchors.reserve(bytes);
-    kept.notes.reserve(notes.size());
-    for (const DeclarationNote& note : notes) {
-        kept.notes.push_back(
-            {static_cast<std::uint32_t>(kept.anchors.size()), note.declaration, 0, 0, note.kind});
-        kept.anchors += note.anchor;
-    }
+    kept.packed.shrink_to_fit();
     return kept;
+}
+
+void UnpackNotes(PageNotes& page) {
+    if (page.packed.empty()) {
+        return;
+    }
+    const std::string_view packed = page.packed;
+    page.notes.clear();
+    page.notes.reserve(page.count);
+    page.anchors.clear();
+    std::size_t start = 0;  // of the anchor before
+    std::uint32_t declaration = 0;
+    for (std::size_t at = 0; at < packed.size();) {
+        const std::uint32_t shared = ReadPacked(packed, at);
+        const std::uint32_t rest = ReadPacked(packed, at);
+        const auto here = static_cast<std::uint32_t>(page.anchors.size());
+        const std::size_t take = std::min<std::size_t>(shared, here - start);
+        page.anchors.resize(here + take);  // the prefix copied, not appended from itself
+        std::copy_n(page.anchors.data() + start, take, page.anchors.data() + here);
+        page.anchors.append(packed.substr(std::min(at, packed.size()), rest));
+        at += rest;
+        const std::uint32_t step = ReadPacked(packed, at);
+        declaration = (step & 1) != 0 ? declaration - (step >> 1) : declaration + (step >> 1);
+        const std::uint8_t kind =
+            at < packed.size() ? static_cast<std::uint8_t>(packed[at++]) : std::uint8_t{0};
+        page.notes.push_back({here, declaration, 0, 0, kind});
+        start = here;
+    }
+    std::string().swap(page.packed);
 }
 
 std::string_view AnchorOf(const PageNotes& page, std::size_t k) {
@@ -54,12 +95,20 @@ std::string_view AnchorOf(const PageNotes& page, std::size_t k) {
 }
 
 void AddPageNotes(HoverData& data, std::string_view page, PageNotes notes) {
-    if (notes.notes.empty()) {
+    if (notes.count == 0) {
         return;
     }
     HoverPart& part = data.byPart[HoverPartOf(data, page)];
     const std::lock_guard<std::mutex> guard(part.lock);
     part.pages.insert_or_assign(std::string(page), std::move(notes));
+}
+
+void UnpackAllNotes(HoverData& data, unsigned jobs) {
+    ParallelFor(data.byPart.size(), jobs, [&](std::size_t k) {
+        for (auto& [page, notes] : data.byPart[k].pages) {
+            UnpackNotes(notes);
+        }
+    });
 }
 
 std::vector<std::string> HoverDataPaths(const HoverData& data) {

@@ -34,20 +34,27 @@ struct KeptNote {
     std::uint8_t kind = 0;
 };
 
-/// The declarations one page shows: a million and more on a large tree, so their anchors
-/// are kept end to end.
+/// The declarations one page shows: a million and more on a large tree. Until every page is
+/// written they are kept packed: each anchor as the length it shares with the one before and
+/// the rest, then its declaration's difference from the one before and its kind. Unpacked,
+/// their anchors are kept end to end.
 struct PageNotes {
     std::string unit{};
-    std::uint32_t root = 0;  ///< the tree source of their unit
+    std::uint32_t root = 0;   ///< the tree source of their unit
+    std::uint32_t count = 0;  ///< how many
+    std::string packed{};     ///< empty once unpacked
     std::string anchors{};
     std::vector<KeptNote> notes{};
 };
 
-/// The notes of a page as they are kept.
+/// The notes of a page as they are kept: packed.
 PageNotes KeepNotes(std::string unit, std::uint32_t root,
                     const std::vector<DeclarationNote>& notes);
 
-/// The anchor of note k of page.
+/// Unpacks page's notes into anchors and notes; nothing when they are unpacked already.
+void UnpackNotes(PageNotes& page);
+
+/// The anchor of note k of page, once unpacked.
 std::string_view AnchorOf(const PageNotes& page, std::size_t k);
 
 struct HoverPart {
@@ -71,10 +78,13 @@ std::uint32_t HoverPartOf(const HoverData& data, std::string_view page);
 /// page with none is left out.
 void AddPageNotes(HoverData& data, std::string_view page, PageNotes notes);
 
+/// Unpacks the notes of every page, on up to jobs threads.
+void UnpackAllNotes(HoverData& data, unsigned jobs);
+
 /// The path in the site of each part, in order.
 std::vector<std::string> HoverDataPaths(const HoverData& data);
 
-/// The text of one part.
+/// The text of one part, its notes unpacked.
 std::string HoverPartText(const HoverData& data, std::uint32_t part);
 
 }  // namespace codeglow::site

@@ -502,6 +502,13 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
     return library;
 }
 
+void LetGoOfUnits(UnitLibrary& library) {
+    const std::lock_guard<std::mutex> guard(library.mutex);
+    library.units.clear();
+    library.included.clear();
+    library.bytes = 0;
+}
+
 PageIdentifiers IdentifierLinksOf(UnitLibrary& library, std::uint32_t index,
                                   std::string_view text) {
     return TakeLinks(library, index, index, text);

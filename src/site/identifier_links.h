@@ -97,6 +97,9 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
                                              const CrossReference& reference, pascal::Target target,
                                              ReadTreeSource read, void* readContext);
 
+/// Lets go of the units kept and of any links not handed over, once every page is written.
+void LetGoOfUnits(UnitLibrary& library);
+
 /// The links and anchors of the names in the page of the source at index, a source
 /// compiled whole, whose text (as the page shows it) is given.
 PageIdentifiers IdentifierLinksOf(UnitLibrary& library, std::uint32_t index, std::string_view text);

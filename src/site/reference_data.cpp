@@ -7,6 +7,7 @@
 #include "common/source_reader.h"
 #include "site/append_decimal.h"
 #include "site/content_hash.h"
+#include "site/packed_numbers.h"
 #include "site/parallel_for.h"
 #include "site/search_data.h"
 
@@ -14,7 +15,6 @@ namespace codeglow::site {
 
 namespace {
 
-constexpr std::size_t kLocks = 64;
 /// A part of a page's references ends once it holds about this much.
 constexpr std::size_t kPartBytes = 200 << 10;
 
@@ -152,29 +152,78 @@ void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
     }
 }
 
-}  // namespace
-
-void StartReferenceData(ReferenceData& data, std::size_t sources) {
-    data.byUnit.assign(sources, {});
-    data.locks.clear();
-    for (std::size_t k = 0; k < kLocks; ++k) {
-        data.locks.emplace_back();
+// Reads every page's packed uses, once to count each unit's and once to keep them, and lets
+// go of them.
+template <typename Visit>
+void ForEachPackedUse(const ReferenceData& data, Visit visit) {
+    for (std::uint32_t page = 0; page < data.byPage.size(); ++page) {
+        const std::string_view packed = data.byPage[page];
+        DeclarationUse use{0, 0, 0};
+        for (std::size_t at = 0; at < packed.size();) {
+            const std::uint32_t unitStep = ReadPacked(packed, at);
+            const std::uint32_t declarationStep = ReadPacked(packed, at);
+            const std::uint32_t lineStep = ReadPacked(packed, at);
+            use.unit += unitStep;
+            use.declaration = (unitStep == 0 ? use.declaration : 0) + declarationStep;
+            use.line = (unitStep == 0 && declarationStep == 0 ? use.line : 0) + lineStep;
+            visit(page, use);
+        }
     }
 }
 
+std::vector<std::vector<UseAt>> UsesByUnit(ReferenceData& data) {
+    std::vector<std::uint32_t> counts(data.byPage.size(), 0);
+    ForEachPackedUse(data, [&](std::uint32_t, const DeclarationUse& use) {
+        if (use.unit < counts.size()) {
+            ++counts[use.unit];
+        }
+    });
+    std::vector<std::vector<UseAt>> byUnit(data.byPage.size());
+    for (std::size_t unit = 0; unit < byUnit.size(); ++unit) {
+        byUnit[unit].reserve(counts[unit]);
+    }
+    ForEachPackedUse(data, [&](std::uint32_t page, const DeclarationUse& use) {
+        if (use.unit < byUnit.size()) {
+            byUnit[use.unit].push_back({use.declaration, page, use.line});
+        }
+    });
+    std::vector<std::string>().swap(data.byPage);
+    return byUnit;
+}
+
+}  // namespace
+
+void StartReferenceData(ReferenceData& data, std::size_t sources) {
+    data.byPage.assign(sources, {});
+}
+
 void AddUses(ReferenceData& data, std::uint32_t page, const std::vector<DeclarationUse>& uses) {
-    // One lock is taken for each run of uses of one unit's declarations.
-    for (std::size_t i = 0; i < uses.size();) {
-        const std::uint32_t unit = uses[i].unit;
-        if (unit >= data.byUnit.size()) {
-            ++i;
+    if (page >= data.byPage.size() || uses.empty()) {
+        return;
+    }
+    std::vector<DeclarationUse> sorted = uses;
+    std::sort(sorted.begin(), sorted.end(), [](const DeclarationUse& a, const DeclarationUse& b) {
+        return a.unit != b.unit                 ? a.unit < b.unit
+               : a.declaration != b.declaration ? a.declaration < b.declaration
+                                                : a.line < b.line;
+    });
+    std::string& packed = data.byPage[page];
+    packed.clear();
+    DeclarationUse last{0, 0, 0};
+    for (const DeclarationUse& use : sorted) {
+        if (use.unit >= data.byPage.size() ||
+            (use.unit == last.unit && use.declaration == last.declaration &&
+             use.line == last.line && !packed.empty())) {
             continue;
         }
-        const std::lock_guard<std::mutex> guard(data.locks[unit % kLocks]);
-        for (; i < uses.size() && uses[i].unit == unit; ++i) {
-            data.byUnit[unit].push_back({uses[i].declaration, page, uses[i].line});
-        }
+        const bool sameUnit = use.unit == last.unit;
+        const bool sameDeclaration = sameUnit && use.declaration == last.declaration;
+        AppendPacked(packed, use.unit - last.unit);
+        AppendPacked(packed, use.declaration - (sameUnit ? last.declaration : 0));
+        AppendPacked(packed, use.line - (sameDeclaration ? last.line : 0));
+        last = use;
     }
+    packed.shrink_to_fit();
 }
 
 std::string LinesDataPath(std::string_view page) {
@@ -220,7 +269,8 @@ std::string LinesDataText(std::string_view page, std::string_view text,
 
 std::vector<XrefFile> MakeReferenceFiles(ReferenceData& data, HoverData& hover,
                                          const std::vector<std::string>& pagePaths, unsigned jobs) {
-    std::vector<std::vector<Shown>> shownBy(data.byUnit.size());
+    UnpackAllNotes(hover, jobs);
+    std::vector<std::vector<Shown>> shownBy(data.byPage.size());
     for (HoverPart& part : hover.byPart) {
         for (auto& [page, entry] : part.pages) {
             if (entry.root >= shownBy.size()) {
@@ -231,10 +281,10 @@ std::vector<XrefFile> MakeReferenceFiles(ReferenceData& data, HoverData& hover,
             }
         }
     }
-    std::vector<std::vector<XrefFile>> filesBy(data.byUnit.size());
-    ParallelFor(data.byUnit.size(), jobs, [&](std::size_t unit) {
-        std::vector<UseAt> uses(data.byUnit[unit].begin(), data.byUnit[unit].end());
-        std::deque<UseAt>().swap(data.byUnit[unit]);
+    std::vector<std::vector<UseAt>> byUnit = UsesByUnit(data);
+    std::vector<std::vector<XrefFile>> filesBy(byUnit.size());
+    ParallelFor(byUnit.size(), jobs, [&](std::size_t unit) {
+        std::vector<UseAt> uses = std::move(byUnit[unit]);
         if (!uses.empty()) {
             MakeUnitReferences(uses, shownBy[unit], pagePaths, filesBy[unit]);
         }

@@ -15,8 +15,6 @@
 // one before.
 
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +32,12 @@ struct UseAt {
     std::uint32_t line = 0;
 };
 
-/// The uses being gathered, from any of the threads at once.
+/// The uses being gathered, from any of the threads at once: each page's written by the
+/// thread that writes the page, packed (AppendPacked), since millions are kept until every
+/// page is written: by unit, declaration and line, each as its difference from the one before
+/// (the declaration's from the unit's first when the unit changes, the line's likewise).
 struct ReferenceData {
-    /// By the tree source of the declaring unit: deques, which grow by small blocks, since
-    /// millions are kept and most units have few.
-    std::vector<std::deque<UseAt>> byUnit{};
-    std::deque<std::mutex> locks{};  ///< a few, each for the units it is picked by
+    std::vector<std::string> byPage{};  ///< by the tree source of the page
 };
 
 /// One file of the references or lines data: its path in the site and its text.
@@ -50,7 +48,8 @@ struct XrefFile {
 
 void StartReferenceData(ReferenceData& data, std::size_t sources);
 
-/// Records the uses that the page of the tree source page makes.
+/// Records the uses that the page of the tree source page makes, once a page; a line that
+/// uses one declaration twice counts once.
 void AddUses(ReferenceData& data, std::uint32_t page, const std::vector<DeclarationUse>& uses);
 
 /// Where the lines data of page goes.

@@ -984,6 +984,10 @@ void ConvertAll(Run& run) {
     ForEachFile(run, std::move(work), true,
                 [&](Worker& worker, SiteFile& file) { ConvertOne(run, worker, file); });
     std::vector<std::uint64_t>().swap(run.linkShares);
+    if (run.units != nullptr) {
+        LetGoOfUnits(*run.units);  // the hover and references data need the room now
+        platform::ReleaseFreeMemory();
+    }
 }
 
 // Reads what the search finds in each source whose page this run kept. A source that can no

@@ -10,8 +10,11 @@
 namespace codeglow::site {
 namespace {
 
+// A page's notes as the references leave them: unpacked.
 PageNotes Declares(std::string unit, const std::vector<DeclarationNote>& notes) {
-    return KeepNotes(std::move(unit), 0, notes);
+    PageNotes kept = KeepNotes(std::move(unit), 0, notes);
+    UnpackNotes(kept);
+    return kept;
 }
 
 TEST(HoverData, PartsGrowWithTheSiteAsPowersOfTwo) {
@@ -71,17 +74,36 @@ TEST(HoverData, EachPageIsInThePartItsPathPicksWithItsNamesEscaped) {
     EXPECT_NE(all.find(R"(:["","d-Stra\u00dfe",4,0,0])"), std::string::npos);
 }
 
-TEST(HoverData, AnchorsAreKeptEndToEnd) {
-    const PageNotes kept =
-        KeepNotes("U", 7, {{"d-A", 1, 2}, {"d-TList.Add~2", 3, 4}, {"d-", 5, 6}});
-    EXPECT_EQ(kept.anchors, "d-Ad-TList.Add~2d-");
-    ASSERT_EQ(kept.notes.size(), 3u);
-    EXPECT_EQ(AnchorOf(kept, 0), "d-A");
-    EXPECT_EQ(AnchorOf(kept, 1), "d-TList.Add~2");
-    EXPECT_EQ(AnchorOf(kept, 2), "d-");
-    EXPECT_EQ(kept.notes[1].declaration, 3u);
-    EXPECT_EQ(kept.notes[1].kind, 4u);
+TEST(HoverData, NotesArePackedUntilUnpackedWithTheirAnchorsEndToEnd) {
+    // Anchors sharing prefixes and none, declarations up, down and far apart, every kind.
+    const std::vector<DeclarationNote> notes = {{"d-A", 1, 2},
+                                                {"d-TList.Add~2", 3, 4},
+                                                {"d-TList.Add~3", 2, 255},
+                                                {"d-TList", 900000, 0},
+                                                {"d-", 5, 6},
+                                                {"d-Stra\xC3\x9F"
+                                                 "e",
+                                                 0, 1}};
+    PageNotes kept = KeepNotes("U", 7, notes);
+    EXPECT_EQ(kept.count, notes.size());
+    EXPECT_TRUE(kept.notes.empty());
+    // A prefix shared with the anchor before is kept once.
+    EXPECT_NE(kept.packed.find("TList.Add~2"), std::string::npos);
+    EXPECT_EQ(kept.packed.find("TList.Add~3"), std::string::npos);
+    UnpackNotes(kept);
+    EXPECT_TRUE(kept.packed.empty());
+    EXPECT_EQ(kept.anchors,
+              "d-Ad-TList.Add~2d-TList.Add~3d-TListd-d-Stra\xC3\x9F"
+              "e");
+    ASSERT_EQ(kept.notes.size(), notes.size());
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        EXPECT_EQ(AnchorOf(kept, k), notes[k].anchor) << k;
+        EXPECT_EQ(kept.notes[k].declaration, notes[k].declaration) << k;
+        EXPECT_EQ(kept.notes[k].kind, notes[k].kind) << k;
+    }
     EXPECT_EQ(kept.root, 7u);
+    UnpackNotes(kept);  // a second time changes nothing
+    EXPECT_EQ(kept.notes.size(), notes.size());
 }
 
 TEST(HoverData, APageAddedAgainKeepsItsLatestEntry) {

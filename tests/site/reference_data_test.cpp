@@ -99,7 +99,25 @@ TEST(ReferenceData, ListsEachDeclarationsUsesByFileForThePageThatShowsIt) {
     const std::string notes = HoverPartText(tree.hover, 0);
     EXPECT_NE(notes.find(R"("d-TShape",8,4,0,"d-Area",31,1,0])"), std::string::npos) << notes;
     EXPECT_NE(notes.find(R"("d-Inner",19,1,0])"), std::string::npos) << notes;
-    EXPECT_TRUE(tree.uses.byUnit[0].empty());  // let go of once made
+    EXPECT_TRUE(tree.uses.byPage.empty());  // let go of once made
+}
+
+TEST(ReferenceData, UsesOfSeveralUnitsInAnyOrderKeepTheirDeclarationsAndLines) {
+    Tree tree;
+    // The program's page shows a declaration of its own, at an index and on lines that take
+    // more than one byte each to keep.
+    AddPageNotes(tree.hover, tree.pages[2], KeepNotes("Main", 2, {{"d-Big", 70000, 8}}));
+    AddUses(tree.uses, 1,
+            {{2, 70000, 300000}, {0, 1, 200}, {2, 70000, 5}, {0, 1, 200}, {0, 2, 129}});
+    AddUses(tree.uses, 2, {{2, 70000, 1}, {0, 1, 128}});
+    const std::vector<XrefFile> files = MakeReferenceFiles(tree.uses, tree.hover, tree.pages, 3);
+    std::string all;
+    for (const XrefFile& file : files) {
+        all += file.text;
+    }
+    EXPECT_NE(all.find(R"("d-Big":[0,2,5,299995,1,1,1])"), std::string::npos) << all;
+    EXPECT_NE(all.find(R"("d-TShape":[0,1,200,1,1,128])"), std::string::npos) << all;
+    EXPECT_NE(all.find(R"("d-Area":[0,1,129])"), std::string::npos) << all;
 }
 
 TEST(ReferenceData, APageWithManyUsesIsListedInParts) {
