@@ -20,9 +20,14 @@ prints one Markdown table of medians:
      highlight's batch mode over the same tree, once per extension (about 6 minutes);
   7. scale (--scale N): N copies of that tree side by side published as one site, against
      one copy: time, peak memory and the ratio to `cp -r` of each (the site's cost must grow
-     no faster than its tree).
+     no faster than its tree);
+  8. identifier links (--identifier-links): the site case's tree published with and without
+     --identifier-links, each against `cp -r`; the re-runs with nothing changed and with one
+     line inserted at the top of classesh.inc (and the files that one writes); the size of
+     the pages and of the hover, references and lines data.
 
   bench/run_benchmarks.py [--runs N] [--quick] [--site-only] [--with-highlight] [--scale N]
+                          [--identifier-links]
 """
 import argparse
 import json
@@ -220,9 +225,9 @@ def site_tree(files):
     return tree
 
 
-def publish_medians(tree, runs):
-    """Median seconds of cp -r of tree, of publishing it anew and of the re-run, and the
-    median peak RSS (KiB) of the first run and of the re-run."""
+def publish_medians(tree, runs, options=()):
+    """Median seconds of cp -r of tree, of publishing it anew (with the site options given)
+    and of the re-run, and the median peak RSS (KiB) of the first run and of the re-run."""
     site_program = os.path.join(BUILD, "codeglow-site")
     copy = os.path.join(WORK, "tree-copy")
     site = os.path.join(WORK, "site")
@@ -238,12 +243,13 @@ def publish_medians(tree, runs):
         shutil.rmtree(copy, ignore_errors=True)
         shutil.rmtree(site, ignore_errors=True)
         sh(["sync"])
-        seconds, rss, cpu, to_disk = timed_to_disk([site_program, "--quiet", tree, site])
+        seconds, rss, cpu, to_disk = timed_to_disk([site_program, "--quiet", *options, tree,
+                                                     site])
         times["site"].append(seconds)
         times["site_disk"].append(to_disk)
         times["site_cpu"].append(cpu)
         memory["site"].append(rss)
-        seconds, rss = timed([site_program, "--quiet", tree, site])
+        seconds, rss = timed([site_program, "--quiet", *options, tree, site])
         times["again"].append(seconds)
         memory["again"].append(rss)
     return ({name: statistics.median(values) for name, values in times.items()},
@@ -328,6 +334,80 @@ def site_case(runs, with_highlight):
     return rows
 
 
+def site_files_state(site):
+    """Each file of the site with its modification time and size."""
+    state = {}
+    for top, _, names in os.walk(site):
+        for name in names:
+            path = os.path.join(top, name)
+            info = os.stat(path)
+            state[os.path.relpath(path, site)] = (info.st_mtime_ns, info.st_size)
+    return state
+
+
+def directory_mb(top):
+    return tree_bytes(top) / 1e6 if os.path.isdir(top) else 0.0
+
+
+def links_case(runs):
+    """Rows of the identifier links case: the site case's tree published with and without
+    --identifier-links, each against cp -r in the same run; the re-run with nothing changed;
+    the re-run after one line is inserted at the top of classesh.inc, and the files it
+    writes; the size of the pages and of each kind of data."""
+    files = site_files()
+    tree = site_tree(files)
+    mb = tree_bytes(tree) / 1e6
+    label = f"identifier links, {len(files)} files"
+    plain, plain_memory, site = publish_medians(tree, runs)
+    linked, linked_memory, site = publish_medians(tree, runs, ["--identifier-links"])
+    rows = [
+        (label, f"cp -r ({mb:.0f} MB)", f"{linked['cp']:.3f} s", f"{mb / linked['cp']:.0f} MB/s",
+         "1.0 (floor)", ""),
+        (label, "codeglow-site", f"{plain['site']:.3f} s", f"{mb / plain['site']:.0f} MB/s",
+         f"{plain['site'] / plain['cp']:.1f} x cp -r", f"{plain_memory['site'] / 1024:.1f} MiB"),
+        (label, "codeglow-site --identifier-links", f"{linked['site']:.3f} s",
+         f"{mb / linked['site']:.0f} MB/s", f"{linked['site'] / linked['cp']:.1f} x cp -r",
+         f"{linked_memory['site'] / 1024:.1f} MiB"),
+        (label, "the same, CPU (user + system)", f"{linked['site_cpu']:.1f} s", "", "", ""),
+        (label, "again, nothing changed", f"{linked['again']:.3f} s", "",
+         f"{100 * linked['again'] / linked['site']:.0f}% of the first run",
+         f"{linked_memory['again'] / 1024:.1f} MiB"),
+    ]
+    # The site publish_medians left holds the last run's pages: one line goes in, the tree
+    # is published again, and the line comes out.
+    source = os.path.join(tree, "rtl", "objpas", "classes", "classesh.inc")
+    if os.path.isfile(source):
+        with open(source, "rb") as f:
+            text = f.read()
+        before = site_files_state(site)
+        try:
+            with open(source, "wb") as f:
+                f.write(b"{ one line more }\n" + text)
+            seconds, rss = timed([os.path.join(BUILD, "codeglow-site"), "--quiet",
+                                  "--identifier-links", tree, site])
+        finally:
+            with open(source, "wb") as f:
+                f.write(text)
+        after = site_files_state(site)
+        written = sorted(path for path, state in after.items() if before.get(path) != state)
+        pages = [path for path in written if not path.startswith("codeglow-xref")]
+        rows.append((label, "again, one line inserted in classesh.inc", f"{seconds:.3f} s", "",
+                     f"{len(written)} files written, {len(pages)} of them pages or indexes",
+                     f"{rss / 1024:.1f} MiB"))
+    xref = os.path.join(site, "codeglow-xref")
+    hover = sum(os.path.getsize(os.path.join(xref, name)) for name in os.listdir(xref)
+                if os.path.isfile(os.path.join(xref, name))) / 1e6 if os.path.isdir(xref) else 0
+    references = directory_mb(os.path.join(xref, "r"))
+    lines = directory_mb(os.path.join(xref, "t"))
+    total = tree_bytes(site) / 1e6
+    rows.append((label, "size of the site", f"{total:.0f} MB", "",
+                 f"pages and indexes {total - hover - references - lines:.0f} MB, "
+                 f"hover {hover:.0f} MB, references {references:.0f} MB, "
+                 f"lines {lines:.0f} MB", ""))
+    shutil.rmtree(site, ignore_errors=True)
+    return rows
+
+
 def print_table(rows):
     print("| Case | Tool | Median | Throughput | Ratio | Peak RSS |")
     print("|---|---|---|---|---|---|")
@@ -343,6 +423,8 @@ def main():
     parser.add_argument("--site-only", action="store_true", help="only the site case")
     parser.add_argument("--with-highlight", action="store_true",
                         help="also highlight's batch mode in the site case (about 6 minutes)")
+    parser.add_argument("--identifier-links", action="store_true",
+                        help="only the site case with and without --identifier-links")
     parser.add_argument("--scale", type=int, metavar="N",
                         help="only the scale case: N copies of the site's tree against one")
     options = parser.parse_args()
@@ -355,6 +437,14 @@ def main():
         os.makedirs(WORK, exist_ok=True)
         print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs\n")
         print_table(scale_case(options.runs, options.scale))
+        return
+    if options.identifier_links:
+        if not shutil.which(GNU_TIME):
+            find_peers()
+        corpus_files()
+        os.makedirs(WORK, exist_ok=True)
+        print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs\n")
+        print_table(links_case(options.runs))
         return
     if options.site_only:
         if not shutil.which(GNU_TIME) or (options.with_highlight and not shutil.which("highlight")):
