@@ -847,14 +847,15 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
 // k threads: no more of its size fit in the budget at once, and each thread's heap keeps
 // room for the largest file it has converted.
 template <typename Work>
-void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work work) {
+void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work work,
+                 std::size_t progressTotal = 0) {
     const std::uint64_t whole = BudgetOf(run);
     const auto shareOf = [&](const SiteFile& f) { return ShareOf(run, f); };
     std::stable_sort(files.begin(), files.end(), [&](const SiteFile* a, const SiteFile* b) {
         return shareOf(*a) != shareOf(*b) ? shareOf(*a) > shareOf(*b) : a->size > b->size;
     });
     if (showProgress) {
-        StartProgress(run.progress, files.size());
+        StartProgress(run.progress, std::max(progressTotal, files.size()));
     }
     std::vector<std::atomic<bool>> taken(files.size());
     std::atomic<std::size_t> lanes{0};
@@ -981,8 +982,37 @@ void ConvertAll(Run& run) {
             work.push_back(&file);
         }
     }
-    ForEachFile(run, std::move(work), true,
-                [&](Worker& worker, SiteFile& file) { ConvertOne(run, worker, file); });
+    const std::size_t total = work.size();
+    // With identifier links the pages of a unit's include files are written right after the
+    // unit's page, by the same thread: they take the links that the unit's parse made for
+    // them, and no thread waits for another's parse.
+    std::vector<std::vector<SiteFile*>> followers(run.units != nullptr ? run.files.size() : 0);
+    if (run.units != nullptr) {
+        std::erase_if(work, [&](SiteFile* file) {
+            const std::size_t index = IndexOf(run, *file);
+            const std::uint32_t root = run.units->rootOf[index];
+            if (root == kNoTarget || root == index || run.files[root].outcome != Outcome::ToWrite) {
+                return false;
+            }
+            followers[root].push_back(file);
+            return true;
+        });
+    }
+    ForEachFile(
+        run, std::move(work), true,
+        [&](Worker& worker, SiteFile& file) {
+            ConvertOne(run, worker, file);
+            if (followers.empty()) {
+                return;
+            }
+            for (SiteFile* follower : followers[IndexOf(run, file)]) {
+                TrimBuffers(worker);
+                ConvertOne(run, worker, *follower);
+                run.progress.done += 1;
+                run.progress.bytes += follower->size;
+            }
+        },
+        total);
     std::vector<std::uint64_t>().swap(run.linkShares);
     if (run.units != nullptr) {
         LetGoOfUnits(*run.units);  // the hover and references data need the room now

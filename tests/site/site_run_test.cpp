@@ -181,6 +181,54 @@ TEST(SiteRun, EveryPageIsWrittenWhateverTheSizesAndTheJobs) {
     }
 }
 
+// With identifier links a unit's include files are written with the unit's page by one
+// thread, units of every size share a budget by what they compile to, and the site is the
+// same whatever the threads.
+TEST(SiteRun, IdentifierLinksAreTheSameWhateverTheSizesAndTheJobs) {
+    test::TempDir dir;
+    std::string big = "procedure Big0;\n";
+    for (int i = 1; big.size() < (700u << 10); ++i) {
+        big += "procedure Big" + std::to_string(i) + ";\n";
+    }
+    Write(dir.path / "tree/big.inc", big);
+    Write(dir.path / "tree/shared.inc", "function Shared: Integer;\n");
+    Write(dir.path / "tree/u1.pas",
+          "unit U1;\ninterface\n{$I big.inc}\n{$I shared.inc}\n"
+          "implementation\nfunction Shared: Integer; begin Result := 1; "
+          "end;\nprocedure Big0; begin end;\nend.\n");
+    Write(dir.path / "tree/u2.pas",
+          "unit U2;\ninterface\nuses U1;\nimplementation\n"
+          "{$I shared.inc}\nbegin Big0; end.\n");
+    std::string program = "program P;\nuses U1, U2;\nbegin\n";
+    for (int i = 0; i < 200; ++i) {
+        program += "  Big" + std::to_string(i * 7) + ";\n";
+    }
+    Write(dir.path / "tree/p.pas", program + "end.\n");
+    std::map<std::string, std::string> first;
+    for (const char* jobs : {"1", "3", "16"}) {
+        const std::string site = std::string("site-") + jobs;
+        ASSERT_EQ(
+            RunSite({"--identifier-links", "--jobs", jobs, "tree", site}, dir.path).exitStatus, 0)
+            << jobs;
+        const std::map<std::string, std::string> bytes = SiteBytes(dir.path / site);
+        // The include files' pages show U1's names: each declaring name, and the uses link to
+        // them.
+        EXPECT_NE(bytes.at("big.inc.html").find("<a id=\"d-Big1\" href=\"#d-Big1\">Big1</a>"),
+                  std::string::npos)
+            << jobs;
+        EXPECT_NE(bytes.at("shared.inc.html").find("<a id=\"d-Shared\""), std::string::npos)
+            << jobs;
+        EXPECT_NE(bytes.at("p.pas.html").find("<a href=\"big.inc.html#d-Big1393\">Big1393</a>"),
+                  std::string::npos)
+            << jobs;
+        if (first.empty()) {
+            first = bytes;
+        } else {
+            EXPECT_TRUE(bytes == first) << jobs << " jobs";
+        }
+    }
+}
+
 TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
@@ -557,8 +605,7 @@ TEST(SiteRun, LinksUnitsAndIncludesAsTheCompilerFindsThem) {
     const std::string shapes = test::ReadFile(site / "lib/shapes.pas.html");
     EXPECT_NE(shapes.find("<summary>used by 2 files</summary>"), std::string::npos) << shapes;
     EXPECT_NE(shapes.find("href=\"../app/main.lpr.html#L3\">app/main.lpr</a>"), std::string::npos);
-    EXPECT_NE(shapes.find("href=\"helper.pas.html#L3\">lib/helper.pas</a>"),
-              std::string::npos);
+    EXPECT_NE(shapes.find("href=\"helper.pas.html#L3\">lib/helper.pas</a>"), std::string::npos);
     EXPECT_NE(shapes.find("<a href=\"#L5\">TShape</a>"), std::string::npos);
     EXPECT_NE(shapes.find("<a href=\"#L10\">TShape.Draw</a>"), std::string::npos);
 
@@ -828,13 +875,11 @@ TEST(SiteRun, IdentifierLinksReachDeclarationsInIncludeFiles) {
               std::string::npos)
         << header;
     const std::string body = test::ReadFile(site / "lib/colors.inc.html");
-    EXPECT_NE(
-        body.find("<a href=\"colorsh.inc.html#d-TColor\">TColor</a>.<a "
-                  "id=\"d-TColor.Mix\" href=\"colorsh.inc.html#d-TColor.Mix\">Mix</a>"),
-        std::string::npos)
-        << body;
-    EXPECT_NE(body.find("<a href=\"colorsh.inc.html#d-TColor.Red\">Red</a> + "),
+    EXPECT_NE(body.find("<a href=\"colorsh.inc.html#d-TColor\">TColor</a>.<a "
+                        "id=\"d-TColor.Mix\" href=\"colorsh.inc.html#d-TColor.Mix\">Mix</a>"),
               std::string::npos)
+        << body;
+    EXPECT_NE(body.find("<a href=\"colorsh.inc.html#d-TColor.Red\">Red</a> + "), std::string::npos)
         << body;
     // Through Dup, which colorsh.inc's page does not show, TColor stays plain.
     EXPECT_EQ(test::ReadFile(site / "other/use2.lpr.html").find("#d-TColor"), std::string::npos);
