@@ -12,6 +12,7 @@
 #include "resolve/interface_only.h"
 #include "resolve/name_resolver.h"
 #include "site/packed_facts.h"
+#include "site/parallel_for.h"
 #include "site/site_paths.h"
 
 namespace codeglow::site {
@@ -33,6 +34,11 @@ namespace {
 /// The units the library keeps at most; past it, those no page is using are let go and
 /// parsed again when asked for.
 constexpr std::size_t kLibraryBudget = 256u << 20;
+
+/// The units parsed before any page asks for them: at most this many, each used by this
+/// many sources at least.
+constexpr std::size_t kUnitsToParseFirst = 64;
+constexpr std::size_t kUsersToParseFirst = 8;
 
 /// A source being parsed: its texts and the tree sources of its files.
 struct Parsing {
@@ -500,6 +506,28 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
     library->objpas = ImplicitUnit(tree, reference, target, "objpas");
     library->rootOf = RootsOf(tree, reference, target);
     return library;
+}
+
+void ParseMostUsedUnits(UnitLibrary& library, unsigned jobs) {
+    const CrossReference& reference = *library.reference;
+    std::vector<std::uint32_t> units;
+    for (const std::uint32_t unit : {library.system, library.objpas}) {
+        if (unit != kNoTarget) {
+            units.push_back(unit);
+        }
+    }
+    std::vector<std::uint32_t> used;
+    for (std::uint32_t source = 0; source < reference.usedBy.size(); ++source) {
+        if (reference.usedBy[source].size() >= kUsersToParseFirst) {
+            used.push_back(source);
+        }
+    }
+    std::sort(used.begin(), used.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return reference.usedBy[a].size() > reference.usedBy[b].size();
+    });
+    used.resize(std::min<std::size_t>(used.size(), kUnitsToParseFirst));
+    units.insert(units.end(), used.begin(), used.end());
+    ParallelFor(units.size(), jobs, [&](std::size_t k) { UnitAt(library, units[k]); });
 }
 
 void LetGoOfUnits(UnitLibrary& library) {

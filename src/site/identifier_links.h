@@ -97,6 +97,10 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
                                              const CrossReference& reference, pascal::Target target,
                                              ReadTreeSource read, void* readContext);
 
+/// Parses on up to jobs threads the interfaces of the units most sources use, before any
+/// page asks: otherwise every thread's first page waits for the one thread parsing each.
+void ParseMostUsedUnits(UnitLibrary& library, unsigned jobs);
+
 /// Lets go of the units kept and of any links not handed over, once every page is written.
 void LetGoOfUnits(UnitLibrary& library);
 

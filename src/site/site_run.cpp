@@ -556,10 +556,10 @@ struct Worker {
 // make the run large: a file waits until its share is free, and one larger than the whole
 // budget runs alone.
 constexpr std::uint64_t kMemoryBudget = 16ull << 20;
-// With identifier links a page's share is what parsing its unit takes: about twenty bytes
+// With identifier links a page's share is what parsing its unit takes: about ten bytes
 // for each byte of the unit and the files it includes (tokens, names and their links).
 constexpr std::uint64_t kLinkingBudget = 256ull << 20;
-constexpr std::uint64_t kLinkingBytesPerByte = 20;
+constexpr std::uint64_t kLinkingBytesPerByte = 10;
 constexpr std::size_t kKeptBuffer = 256 << 10;
 constexpr std::uint64_t kReleaseEvery = 32ull << 20;
 
@@ -708,6 +708,7 @@ void LinkIdentifiers(Run& run) {
         }
     }
     run.units = MakeUnitLibrary(run.tree, run.reference, run.options.target, ReadForLibrary, &run);
+    ParseMostUsedUnits(*run.units, run.options.jobs);
     StartHoverData(run.hover, run.files.size());
     StartReferenceData(run.uses, run.files.size());
 }
