@@ -305,7 +305,7 @@ bool BodyFollows(const Parser& ps, std::uint32_t column) {
             case Word::Function:
             case Word::Constructor:
             case Word::Destructor:
-                if (token.column <= column) {
+                if (PlaceOf(ps.model.files, token).column <= column) {
                     return false;
                 }
                 break;
@@ -777,7 +777,7 @@ void ParseRoutine(Parser& ps, Part part, bool inType, Visibility visibility) {
     }
     const RoutineKind kind = KindOf(WordAt(ps));
     const CompilerMode mode = Tok(ps).mode;
-    const std::uint32_t column = Tok(ps).column;
+    const std::uint32_t column = PlaceOf(ps.model.files, Tok(ps)).column;
     Next(ps);
     const std::uint32_t outer = ps.scope;
     const std::uint32_t routine = OpenScope(ps, ScopeKind::Routine, kNone);

@@ -24,7 +24,7 @@ std::uint16_t FlagsOf(const Token& token) {
 Reference& AddReference(Parser& ps, const Token& token, std::uint32_t scope) {
     Reference& ref = ps.model.references.emplace_back();
     ref.name = TextOf(ps, token);
-    ref.pos = PosOf(token);
+    ref.pos = PosOf(ps, token);
     ref.scope = scope;
     ref.flags = FlagsOf(token);
     return ref;
@@ -72,8 +72,24 @@ std::string_view TextOf(const Parser& ps, const Token& token) {
     return TokenText(ps.model.files, token);
 }
 
-SourcePos PosOf(const Token& token) {
-    return {token.line, token.column, token.file};
+SourcePos PosOf(Parser& ps, const Token& token) {
+    if (token.file >= ps.model.files.size()) {
+        return {0, 0, token.file};
+    }
+    const std::vector<std::uint32_t>& starts = ps.model.files[token.file].lineStarts;
+    const auto startOf = [&](std::uint32_t line) { return line == 0 ? 0 : starts[line - 1]; };
+    std::uint32_t line = ps.placeLine;
+    if (token.file != ps.placeFile || line > starts.size() || startOf(line) > token.offset) {
+        const TokenPlace place = PlaceOf(ps.model.files, token);
+        line = place.line - 1;
+    } else {
+        while (line < starts.size() && starts[line] <= token.offset) {
+            ++line;
+        }
+    }
+    ps.placeFile = token.file;
+    ps.placeLine = line;
+    return {line + 1, token.offset - startOf(line), token.file};
 }
 
 void Next(Parser& ps) {
@@ -137,11 +153,11 @@ void NoteRecovery(Parser& ps, std::size_t from) {
         return;
     }
     const Token& first = ps.model.tokens[ps.code[from]];
-    ps.model.recoveries.push_back({PosOf(first), static_cast<std::uint32_t>(ps.at - from)});
+    ps.model.recoveries.push_back({PosOf(ps, first), static_cast<std::uint32_t>(ps.at - from)});
 }
 
 void NoteLost(Parser& ps) {
-    ps.model.recoveries.push_back({PosOf(Tok(ps)), 0});
+    ps.model.recoveries.push_back({PosOf(ps, Tok(ps)), 0});
 }
 
 void SkipToSemicolon(Parser& ps) {
@@ -178,7 +194,7 @@ std::uint32_t OpenScope(Parser& ps, ScopeKind kind, std::uint32_t owner) {
     scope.mode = Tok(ps).mode;
     scope.parent = ps.scope;
     scope.owner = owner;
-    scope.start = PosOf(Tok(ps));
+    scope.start = PosOf(ps, Tok(ps));
     scope.end = scope.start;
     ps.model.scopes.push_back(scope);
     ps.scope = static_cast<std::uint32_t>(ps.model.scopes.size() - 1);
@@ -188,7 +204,7 @@ std::uint32_t OpenScope(Parser& ps, ScopeKind kind, std::uint32_t owner) {
 void CloseScope(Parser& ps, std::uint32_t scope) {
     Scope& closed = ps.model.scopes[scope];
     if (ps.at > 0) {
-        closed.end = PosOf(ps.model.tokens[ps.code[ps.at - 1]]);
+        closed.end = PosOf(ps, ps.model.tokens[ps.code[ps.at - 1]]);
     }
     ps.scope = closed.parent;
 }
@@ -198,7 +214,7 @@ std::uint32_t Declare(Parser& ps, DeclKind kind, std::uint32_t scope, Visibility
     const Token& token = Tok(ps);
     Declaration& decl = ps.model.declarations.emplace_back();
     decl.name = TextOf(ps, token);
-    decl.pos = PosOf(token);
+    decl.pos = PosOf(ps, token);
     decl.kind = kind;
     decl.visibility = visibility;
     decl.flags = flags | (ps.inInterface ? kInterfacePart : 0u) |
@@ -217,7 +233,7 @@ std::uint32_t DeclareImplicit(Parser& ps, std::string_view name, DeclKind kind, 
                               std::uint32_t flags) {
     Declaration& decl = ps.model.declarations.emplace_back();
     decl.name = name;
-    decl.pos = PosOf(Tok(ps));
+    decl.pos = PosOf(ps, Tok(ps));
     decl.kind = kind;
     decl.flags = flags | kImplicit;
     decl.scope = scope;

@@ -40,6 +40,10 @@ struct Parser {
     std::uint32_t initialized = kNone;
     std::vector<Argument> argumentStack{};
     std::vector<std::uint32_t> listStack{};
+    /// The line PosOf found last, and its file: names come mostly in order, so the next is
+    /// on that line or a little after.
+    std::uint16_t placeFile = 0xffff;
+    std::uint32_t placeLine = 0;  ///< 0-based: lineStarts[placeLine - 1] starts it
 };
 
 // Reading tokens.
@@ -81,7 +85,7 @@ inline bool StartsNameList(const Parser& ps) {
 bool Adjacent(const Token& first, const Token& second);
 
 std::string_view TextOf(const Parser& ps, const Token& token);
-SourcePos PosOf(const Token& token);
+SourcePos PosOf(Parser& ps, const Token& token);
 
 /// Moves to the next code token (never past End), noting the names of any code that is
 /// not compiled in between.

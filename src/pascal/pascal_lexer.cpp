@@ -214,13 +214,10 @@ bool MayBeMacro(const Lexer& lx, std::string_view name) {
 
 // Appends a token, its fields written in place (a Token built aside and copied in makes
 // the copy wait on the small stores that built it).
-Token& AddToken(Lexer& lx, std::size_t start, std::size_t length, TokenKind kind,
-                std::uint32_t line, std::size_t lineStart) {
+Token& AddToken(Lexer& lx, std::size_t start, std::size_t length, TokenKind kind) {
     Token& token = lx.tokens.emplace_back();
     token.offset = static_cast<std::uint32_t>(start);
     token.length = static_cast<std::uint32_t>(length);
-    token.line = line;
-    token.column = static_cast<std::uint32_t>(start - lineStart);
     token.file = lx.file;
     token.kind = kind;
     token.flags = lx.flags;
@@ -230,7 +227,7 @@ Token& AddToken(Lexer& lx, std::size_t start, std::size_t length, TokenKind kind
 
 inline void Emit(Lexer& lx, std::size_t start, std::size_t length, TokenKind kind,
                  std::uint8_t code, std::uint8_t extraFlags = 0) {
-    Token& token = AddToken(lx, start, length, kind, lx.line, lx.lineStart);
+    Token& token = AddToken(lx, start, length, kind);
     token.code = code;
     token.flags = static_cast<std::uint8_t>(token.flags | extraFlags);
 }
@@ -243,6 +240,7 @@ void PassLineEnd(Lexer& lx) {
     ++lx.i;
     ++lx.line;
     lx.lineStart = lx.i;
+    lx.files[lx.file].lineStarts.push_back(static_cast<std::uint32_t>(lx.i));
 }
 
 // Moves i to the next byte of stop (a 256-entry table) at or after i, passing line ends;
@@ -317,11 +315,9 @@ void FollowScopedEnums(Lexer& lx, std::string_view directive) {
     }
 }
 
-void TakeDirective(Lexer& lx, std::uint32_t line, std::size_t column, std::size_t textStart,
-                   std::size_t textEnd) {
+void TakeDirective(Lexer& lx, std::uint32_t line, std::size_t textStart, std::size_t textEnd) {
     const std::string_view directive = lx.text.substr(textStart, textEnd - textStart);
-    Token& token = AddToken(lx, textStart, textEnd - textStart, TokenKind::Directive, line, 0);
-    token.column = static_cast<std::uint32_t>(column);
+    AddToken(lx, textStart, textEnd - textStart, TokenKind::Directive);
     const bool active = IsActive(lx.conditions);
     if (active) {
         const std::string_view name = IncludeName(directive);
@@ -338,7 +334,6 @@ void TakeDirective(Lexer& lx, std::uint32_t line, std::size_t column, std::size_
 void PassBraceComment(Lexer& lx) {
     const std::size_t open = lx.i;
     const std::uint32_t line = lx.line;
-    const std::size_t column = open - lx.lineStart;
     ++lx.i;
     const bool directive = lx.i < lx.text.size() && lx.text[lx.i] == '$';
     const bool closed = SeekInComment(lx, [](char c) { return c == '}'; });
@@ -347,7 +342,7 @@ void PassBraceComment(Lexer& lx) {
         ++lx.i;
     }
     if (directive) {
-        TakeDirective(lx, line, column, open + 2, close);
+        TakeDirective(lx, line, open + 2, close);
     }
 }
 
@@ -357,7 +352,6 @@ void PassBraceComment(Lexer& lx) {
 void PassParenComment(Lexer& lx) {
     const std::size_t open = lx.i;
     const std::uint32_t line = lx.line;
-    const std::size_t column = open - lx.lineStart;
     lx.i += 2;
     const bool directive = lx.i < lx.text.size() && lx.text[lx.i] == '$';
     std::size_t close = lx.text.size();
@@ -370,7 +364,7 @@ void PassParenComment(Lexer& lx) {
         ++lx.i;
     }
     if (directive) {
-        TakeDirective(lx, line, column, open + 3, close < open + 3 ? open + 3 : close);
+        TakeDirective(lx, line, open + 3, close < open + 3 ? open + 3 : close);
     }
 }
 
@@ -385,8 +379,6 @@ void PassLineComment(Lexer& lx) {
 // the line ends.
 void LexString(Lexer& lx, bool emit) {
     const std::size_t start = lx.i;
-    const std::uint32_t line = lx.line;
-    const std::size_t lineStart = lx.lineStart;
     do {
         ++lx.i;
         if (!SeekInComment(lx, [](char c) { return c == '\''; })) {
@@ -395,7 +387,7 @@ void LexString(Lexer& lx, bool emit) {
         ++lx.i;
     } while (lx.i < lx.text.size() && lx.text[lx.i] == '\'');
     if (emit) {
-        AddToken(lx, start, lx.i - start, TokenKind::String, line, lineStart);
+        AddToken(lx, start, lx.i - start, TokenKind::String);
     }
 }
 
@@ -771,6 +763,16 @@ std::string_view TokenText(const std::vector<SourceFile>& files, const Token& to
     return text.substr(token.offset, token.length);
 }
 
+TokenPlace PlaceOf(const std::vector<SourceFile>& files, const Token& token) {
+    if (token.file >= files.size()) {
+        return {};
+    }
+    const std::vector<std::uint32_t>& starts = files[token.file].lineStarts;
+    const auto after = std::upper_bound(starts.begin(), starts.end(), token.offset);
+    const std::uint32_t lineStart = after == starts.begin() ? 0 : *(after - 1);
+    return {static_cast<std::uint32_t>(after - starts.begin()) + 1, token.offset - lineStart};
+}
+
 void LexSource(std::string_view text, ConditionalState& conditions, const LexOptions& options,
                std::vector<Token>& tokens, std::vector<SourceFile>& files) {
     tokens.clear();
@@ -790,9 +792,7 @@ void LexSource(std::string_view text, ConditionalState& conditions, const LexOpt
     lx.i = ScanStart(text);
     LexFile(lx);
     Token end;
-    end.offset = static_cast<std::uint32_t>(text.size());
-    end.line = lx.line;
-    end.column = static_cast<std::uint32_t>(text.size() - lx.lineStart);
+    end.offset = static_cast<std::uint32_t>(stopped ? lx.i : text.size());
     end.kind = TokenKind::End;
     end.flags = kTokenActive;
     tokens.push_back(end);

@@ -69,12 +69,13 @@ enum TokenFlag : std::uint8_t {
     kTokenMacro = 1u << 4,
 };
 
+/// A token: 16 bytes, since a large unit has millions. Its line and column follow from its
+/// offset (PlaceOf).
 struct Token {
-    std::uint32_t offset = 0;  ///< in its file's text; after the & of an escaped name
+    /// In its file's text; after the & of an escaped name; a directive's text, after "{$".
+    std::uint32_t offset = 0;
     std::uint32_t length = 0;
-    std::uint32_t line = 0;    ///< 1-based; for a directive, where its comment opens
-    std::uint32_t column = 0;  ///< 0-based byte column
-    std::uint16_t file = 0;    ///< the SourceFile it comes from
+    std::uint16_t file = 0;  ///< the SourceFile it comes from
     TokenKind kind = TokenKind::End;
     std::uint8_t code = 0;  ///< a Word (Identifier, Keyword) or a Symbol
     std::uint8_t flags = 0;
@@ -87,7 +88,18 @@ struct SourceFile {
     std::string_view text{};
     std::uint16_t includedFrom = 0xffff;  ///< the file of the directive; 0xffff for file 0
     std::uint32_t line = 0;               ///< the directive's line in that file
+    /// The offset of the first byte of each line after the first, as far as it was read.
+    std::vector<std::uint32_t> lineStarts{};
 };
+
+/// Where a token stands in its file: its line (1-based) and byte column (0-based).
+struct TokenPlace {
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+};
+
+/// The place of token, one of those files came with.
+TokenPlace PlaceOf(const std::vector<SourceFile>& files, const Token& token);
 
 /// What an include reader gives back: found is false when there is no such file.
 struct IncludeText {

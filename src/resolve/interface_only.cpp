@@ -160,6 +160,7 @@ void KeepInterfaceOnly(SourceModel& model, std::string& names) {
     std::vector<pascal::Recovery>().swap(model.recoveries);
     for (pascal::SourceFile& file : model.files) {
         file.text = {};
+        std::vector<std::uint32_t>().swap(file.lineStarts);  // the parse put the lines in place
     }
     std::size_t bytes = 0;
     ForEachName(model, [&](std::string_view& name) { bytes += name.size(); });

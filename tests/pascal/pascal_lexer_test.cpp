@@ -119,21 +119,29 @@ INSTANTIATE_TEST_SUITE_P(Tokens, LexerSpelling, testing::Values(
 
 TEST(LexerPositions, CountLinesAtEveryKindOfLineEndAndColumnsInBytes) {
     const std::string text = "a\r\n b\r  c\n\n\td {x\ny} e\xc3\xa9 f";
+    std::vector<Token> tokens;
+    std::vector<SourceFile> files;
+    ConditionalState conditions;
+    LexSource(text, conditions, {}, tokens, files);
     std::vector<std::string> seen;
-    for (const Token& token : Lex(text)) {
+    for (const Token& token : tokens) {
         if (token.kind != TokenKind::End) {
             seen.push_back(text.substr(token.offset, token.length) + "@" +
-                           std::to_string(token.line) + ":" + std::to_string(token.column));
+                           std::to_string(PlaceOf(files, token).line) + ":" +
+                           std::to_string(PlaceOf(files, token).column));
         }
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"a@1:0", "b@2:1", "c@3:2", "d@5:1", "e\xc3\xa9@6:3",
                                               "f@6:7"}));
+    // The end stands after the last byte.
+    EXPECT_EQ(PlaceOf(files, tokens.back()).line, 6u);
+    EXPECT_EQ(PlaceOf(files, tokens.back()).column, 8u);
 }
 
 TEST(LexerPositions, AnEscapedNameStartsAfterItsAmpersand) {
     const std::vector<Token> tokens = Lex("x := &do;");
     ASSERT_GE(tokens.size(), 3u);
-    EXPECT_EQ(tokens[2].column, 6u);
+    EXPECT_EQ(tokens[2].offset, 6u);
     EXPECT_NE(tokens[2].flags & kTokenEscaped, 0);
     EXPECT_EQ(tokens[2].code, static_cast<std::uint8_t>(Word::None));
 }
@@ -239,7 +247,8 @@ TEST(LexerIncludes, TakeTheIncludedTokensInPlaceWithTheirFileAndPosition) {
     for (const Token& token : tokens) {
         if (token.kind == TokenKind::Identifier) {
             seen.push_back(std::string(TokenText(files, token)) + "@" + std::to_string(token.file) +
-                           ":" + std::to_string(token.line) + ":" + std::to_string(token.column));
+                           ":" + std::to_string(PlaceOf(files, token).line) + ":" +
+                           std::to_string(PlaceOf(files, token).column));
         }
     }
     EXPECT_EQ(seen,
