@@ -12,7 +12,6 @@
 #include "resolve/interface_only.h"
 #include "resolve/name_resolver.h"
 #include "site/packed_facts.h"
-#include "site/parallel_for.h"
 #include "site/site_paths.h"
 
 namespace codeglow::site {
@@ -39,6 +38,9 @@ constexpr std::size_t kLibraryBudget = 256u << 20;
 /// many sources at least.
 constexpr std::size_t kUnitsToParseFirst = 64;
 constexpr std::size_t kUsersToParseFirst = 8;
+/// A unit that compiles from this many bytes or more takes long to parse even for its
+/// interface: it is parsed first if any source uses it.
+constexpr std::uint64_t kLargeInterfaceBytes = 1u << 20;
 
 /// A source being parsed: its texts and the tree sources of its files.
 struct Parsing {
@@ -508,14 +510,9 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
     return library;
 }
 
-void ParseMostUsedUnits(UnitLibrary& library, unsigned jobs) {
+std::vector<std::uint32_t> UnitsToParseFirst(const UnitLibrary& library,
+                                             const std::vector<std::uint64_t>& compiled) {
     const CrossReference& reference = *library.reference;
-    std::vector<std::uint32_t> units;
-    for (const std::uint32_t unit : {library.system, library.objpas}) {
-        if (unit != kNoTarget) {
-            units.push_back(unit);
-        }
-    }
     std::vector<std::uint32_t> used;
     for (std::uint32_t source = 0; source < reference.usedBy.size(); ++source) {
         if (reference.usedBy[source].size() >= kUsersToParseFirst) {
@@ -526,8 +523,35 @@ void ParseMostUsedUnits(UnitLibrary& library, unsigned jobs) {
         return reference.usedBy[a].size() > reference.usedBy[b].size();
     });
     used.resize(std::min<std::size_t>(used.size(), kUnitsToParseFirst));
-    units.insert(units.end(), used.begin(), used.end());
-    ParallelFor(units.size(), jobs, [&](std::size_t k) { UnitAt(library, units[k]); });
+    for (std::uint32_t source = 0; source < reference.usedBy.size(); ++source) {
+        if (!reference.usedBy[source].empty() && source < compiled.size() &&
+            compiled[source] >= kLargeInterfaceBytes) {
+            used.push_back(source);
+        }
+    }
+    for (const std::uint32_t unit : {library.system, library.objpas}) {
+        if (unit != kNoTarget) {
+            used.push_back(unit);
+        }
+    }
+    const auto bytesOf = [&](std::uint32_t unit) {
+        return unit < compiled.size() ? compiled[unit] : 0;
+    };
+    std::sort(used.begin(), used.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return bytesOf(a) != bytesOf(b) ? bytesOf(a) > bytesOf(b) : a < b;
+    });
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    return used;
+}
+
+void ParseUnitInterface(UnitLibrary& library, std::uint32_t index) {
+    {
+        const std::lock_guard<std::mutex> guard(library.mutex);
+        if (library.units.contains(index) || library.loading.contains(index)) {
+            return;
+        }
+    }
+    UnitAt(library, index);
 }
 
 void LetGoOfUnits(UnitLibrary& library) {

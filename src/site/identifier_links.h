@@ -97,9 +97,17 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
                                              const CrossReference& reference, pascal::Target target,
                                              ReadTreeSource read, void* readContext);
 
-/// Parses on up to jobs threads the interfaces of the units most sources use, before any
-/// page asks: otherwise every thread's first page waits for the one thread parsing each.
-void ParseMostUsedUnits(UnitLibrary& library, unsigned jobs);
+/// The units whose interfaces are best parsed before any page asks for them, the largest
+/// first (compiled: the bytes each source compiles from): System, ObjPas and those most
+/// sources use, since otherwise every thread's first page waits for the one thread parsing
+/// each, and those whose interfaces take long, since otherwise a small page that uses one
+/// late in the run waits for its parse at the end.
+std::vector<std::uint32_t> UnitsToParseFirst(const UnitLibrary& library,
+                                             const std::vector<std::uint64_t>& compiled);
+
+/// Parses the interface of the unit at index, unless the library holds it or another
+/// thread is parsing it.
+void ParseUnitInterface(UnitLibrary& library, std::uint32_t index);
 
 /// Lets go of the units kept and of any links not handed over, once every page is written.
 void LetGoOfUnits(UnitLibrary& library);

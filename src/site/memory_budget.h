@@ -22,6 +22,16 @@ inline void Take(MemoryBudget& budget, std::uint64_t share) {
     budget.left -= share;
 }
 
+/// Takes share if it is free now; false, taking nothing, when it is not.
+inline bool TryTake(MemoryBudget& budget, std::uint64_t share) {
+    const std::lock_guard<std::mutex> guard(budget.lock);
+    if (budget.left < share) {
+        return false;
+    }
+    budget.left -= share;
+    return true;
+}
+
 inline void GiveBack(MemoryBudget& budget, std::uint64_t share) {
     {
         std::lock_guard<std::mutex> guard(budget.lock);

@@ -708,7 +708,6 @@ void LinkIdentifiers(Run& run) {
         }
     }
     run.units = MakeUnitLibrary(run.tree, run.reference, run.options.target, ReadForLibrary, &run);
-    ParseMostUsedUnits(*run.units, run.options.jobs);
     StartHoverData(run.hover, run.files.size());
     StartReferenceData(run.uses, run.files.size());
 }
@@ -871,13 +870,11 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
         // Shares fall as sizes do: this thread's files are those from the first that fits.
         const auto fits = std::partition_point(
             files.begin(), files.end(), [&](const SiteFile* f) { return shareOf(*f) > largest; });
-        for (std::size_t i = static_cast<std::size_t>(fits - files.begin());
-             i < files.size() && !platform::BreakRequested(); ++i) {
-            if (taken[i].load(std::memory_order_relaxed) || taken[i].exchange(true)) {
-                continue;
-            }
-            const std::uint64_t share = shareOf(*files[i]);
-            Take(budget, share);
+        const auto take = [&](std::size_t i) {
+            return !taken[i].load(std::memory_order_relaxed) && !taken[i].exchange(true);
+        };
+        // Does file i, whose share this thread holds.
+        const auto convertOne = [&](std::size_t i, std::uint64_t share) {
             work(worker, *files[i]);
             TrimBuffers(worker);
             GiveBack(budget, share);
@@ -892,6 +889,36 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
                 run.progress.done += 1;
                 run.progress.bytes += files[i]->size;
             }
+        };
+        // Takes and does a later file whose share is free now; false when there is none.
+        const auto convertOneThatFits = [&](std::size_t after) {
+            for (std::size_t j = after; j < files.size(); ++j) {
+                const std::uint64_t share = shareOf(*files[j]);
+                if (!taken[j].load(std::memory_order_relaxed) && TryTake(budget, share)) {
+                    if (take(j)) {
+                        convertOne(j, share);
+                        return true;
+                    }
+                    GiveBack(budget, share);
+                }
+            }
+            return false;
+        };
+        for (std::size_t i = static_cast<std::size_t>(fits - files.begin());
+             i < files.size() && !platform::BreakRequested(); ++i) {
+            if (!take(i)) {
+                continue;
+            }
+            const std::uint64_t share = shareOf(*files[i]);
+            // While its share is not free, smaller files that fit are done meanwhile.
+            bool held = TryTake(budget, share);
+            while (!held && !platform::BreakRequested() && convertOneThatFits(i + 1)) {
+                held = TryTake(budget, share);
+            }
+            if (!held) {
+                Take(budget, share);
+            }
+            convertOne(i, share);
         }
     };
     RunOnThreads(std::min<std::size_t>(run.options.jobs, std::max<std::size_t>(files.size(), 1)),
@@ -956,14 +983,37 @@ void CrossReferenceTree(Run& run) {
 
 // What writing each page with identifier links takes at most: the first of a unit's pages
 // parses the unit with every file it includes.
-std::vector<std::uint64_t> LinkSharesOf(const Run& run) {
+// The bytes each unit compiles from at most: its own and those of every file it includes,
+// directly or through other include files, once each.
+std::vector<std::uint64_t> CompiledBytesOf(const Run& run) {
     const std::vector<std::uint32_t>& rootOf = run.units->rootOf;
     std::vector<std::uint64_t> compiled(run.files.size(), 0);
-    for (std::size_t i = 0; i < run.files.size(); ++i) {
-        if (rootOf[i] != kNoTarget) {
-            compiled[rootOf[i]] += run.files[i].size;
+    std::vector<std::uint32_t> seenFrom(run.files.size(), kNoTarget);
+    std::vector<std::uint32_t> queue;
+    for (std::uint32_t unit = 0; unit < run.files.size(); ++unit) {
+        if (rootOf[unit] != unit) {
+            continue;
+        }
+        seenFrom[unit] = unit;
+        queue.assign(1, unit);
+        while (!queue.empty()) {
+            const std::uint32_t from = queue.back();
+            queue.pop_back();
+            compiled[unit] += run.files[from].size;
+            for (const std::uint32_t file : run.reference.includes[from]) {
+                if (file != kNoTarget && seenFrom[file] != unit) {
+                    seenFrom[file] = unit;
+                    queue.push_back(file);
+                }
+            }
         }
     }
+    return compiled;
+}
+
+std::vector<std::uint64_t> LinkSharesOf(const Run& run,
+                                        const std::vector<std::uint64_t>& compiled) {
+    const std::vector<std::uint32_t>& rootOf = run.units->rootOf;
     std::vector<std::uint64_t> shares(run.files.size(), 0);
     for (std::size_t i = 0; i < run.files.size(); ++i) {
         const std::uint64_t bytes = rootOf[i] != kNoTarget ? compiled[rootOf[i]] : 0;
@@ -974,8 +1024,10 @@ std::vector<std::uint64_t> LinkSharesOf(const Run& run) {
 
 // Converts the sources whose pages are to be written.
 void ConvertAll(Run& run) {
+    const std::vector<std::uint64_t> compiled =
+        run.units != nullptr ? CompiledBytesOf(run) : std::vector<std::uint64_t>{};
     if (run.units != nullptr) {
-        run.linkShares = LinkSharesOf(run);
+        run.linkShares = LinkSharesOf(run, compiled);
     }
     std::vector<SiteFile*> work;
     for (SiteFile& file : run.files) {
@@ -999,9 +1051,18 @@ void ConvertAll(Run& run) {
             return true;
         });
     }
+    // The threads parse the most used units' interfaces first, each taking the next, then
+    // go on to pages, which parse their own units while the last of those are parsed.
+    const std::vector<std::uint32_t> first = run.units != nullptr
+                                                 ? UnitsToParseFirst(*run.units, compiled)
+                                                 : std::vector<std::uint32_t>{};
+    std::atomic<std::size_t> nextFirst{0};
     ForEachFile(
         run, std::move(work), true,
         [&](Worker& worker, SiteFile& file) {
+            for (std::size_t k = nextFirst++; k < first.size(); k = nextFirst++) {
+                ParseUnitInterface(*run.units, first[k]);
+            }
             ConvertOne(run, worker, file);
             if (followers.empty()) {
                 return;
