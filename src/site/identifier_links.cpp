@@ -34,8 +34,8 @@ namespace {
 /// parsed again when asked for.
 constexpr std::size_t kLibraryBudget = 256u << 20;
 
-/// The units parsed before any page asks for them: at most this many, each used by this
-/// many sources at least.
+/// Of the most used units, those parsed before any page asks for them: at most this many,
+/// each used by this many sources at least.
 constexpr std::size_t kUnitsToParseFirst = 64;
 constexpr std::size_t kUsersToParseFirst = 8;
 /// A unit that compiles from this many bytes or more takes long to parse even for its

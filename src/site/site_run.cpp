@@ -841,11 +841,11 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
 }
 
 // Does work for each of files on options.jobs threads, largest share first so that no long
-// file starts last (with identifier links a unit's include files share its share, so their
-// pages follow the unit's and take its links soon after they are made), within the memory
-// budget. A file whose share is a part 1/k of the budget or more is taken only by the first
-// k threads: no more of its size fit in the budget at once, and each thread's heap keeps
-// room for the largest file it has converted.
+// file starts last, within the memory budget (with identifier links, by what each unit
+// compiles from). A file whose share is a part 1/k of the budget or more is taken only by
+// the first k threads: no more of its size fit in the budget at once, and each thread's
+// heap keeps room for the largest file it has converted. A thread whose file's share is not
+// free does smaller files that fit meanwhile.
 template <typename Work>
 void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work work,
                  std::size_t progressTotal = 0) {
@@ -981,8 +981,6 @@ void CrossReferenceTree(Run& run) {
     }
 }
 
-// What writing each page with identifier links takes at most: the first of a unit's pages
-// parses the unit with every file it includes.
 // The bytes each unit compiles from at most: its own and those of every file it includes,
 // directly or through other include files, once each.
 std::vector<std::uint64_t> CompiledBytesOf(const Run& run) {
@@ -1011,6 +1009,8 @@ std::vector<std::uint64_t> CompiledBytesOf(const Run& run) {
     return compiled;
 }
 
+// What writing each page with identifier links takes at most: the first of a unit's pages
+// parses the unit with every file it includes.
 std::vector<std::uint64_t> LinkSharesOf(const Run& run,
                                         const std::vector<std::uint64_t>& compiled) {
     const std::vector<std::uint32_t>& rootOf = run.units->rootOf;
