@@ -408,6 +408,17 @@ def links_case(runs):
     return rows
 
 
+def print_case_alone(runs, make_rows, with_highlight=False):
+    """Prints the rows of one case run alone, once what it needs is there: GNU time (and
+    highlight, with_highlight), the corpus and the work folder."""
+    if not shutil.which(GNU_TIME) or (with_highlight and not shutil.which("highlight")):
+        find_peers()
+    corpus_files()
+    os.makedirs(WORK, exist_ok=True)
+    print(f"Machine: {os.cpu_count()} cores; medians of {runs} runs\n")
+    print_table(make_rows())
+
+
 def print_table(rows):
     print("| Case | Tool | Median | Throughput | Ratio | Peak RSS |")
     print("|---|---|---|---|---|---|")
@@ -431,28 +442,14 @@ def main():
 
     program = build()
     if options.scale:
-        if not shutil.which(GNU_TIME):
-            find_peers()
-        corpus_files()
-        os.makedirs(WORK, exist_ok=True)
-        print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs\n")
-        print_table(scale_case(options.runs, options.scale))
+        print_case_alone(options.runs, lambda: scale_case(options.runs, options.scale))
         return
     if options.identifier_links:
-        if not shutil.which(GNU_TIME):
-            find_peers()
-        corpus_files()
-        os.makedirs(WORK, exist_ok=True)
-        print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs\n")
-        print_table(links_case(options.runs))
+        print_case_alone(options.runs, lambda: links_case(options.runs))
         return
     if options.site_only:
-        if not shutil.which(GNU_TIME) or (options.with_highlight and not shutil.which("highlight")):
-            find_peers()
-        corpus_files()
-        os.makedirs(WORK, exist_ok=True)
-        print(f"Machine: {os.cpu_count()} cores; medians of {options.runs} runs\n")
-        print_table(site_case(options.runs, options.with_highlight))
+        print_case_alone(options.runs, lambda: site_case(options.runs, options.with_highlight),
+                         options.with_highlight)
         return
     files = corpus_files()
     large, slice_path, million = make_inputs(files)
