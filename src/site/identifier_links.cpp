@@ -247,26 +247,15 @@ std::vector<std::uint32_t> RootsOf(const std::vector<TreeSource>& tree,
             continue;
         }
         const pascal::PlatformFit fit = pascal::PathFit(target, DirectoryOf(tree[unit].path));
-        seenFrom[unit] = unit;
-        queue.assign(1, unit);
-        while (!queue.empty()) {
-            const std::uint32_t from = queue.back();
-            queue.pop_back();
-            for (const std::uint32_t file : reference.includes[from]) {
-                if (file == kNoTarget || seenFrom[file] == unit) {
-                    continue;
-                }
-                seenFrom[file] = unit;
-                queue.push_back(file);
-                const bool better =
-                    rootOf[file] == kNoTarget ||
-                    (pascal::Fits(fit) && (!pascal::Fits(fitOf[file]) || fit < fitOf[file]));
-                if (!isUnit[file] && better) {
-                    rootOf[file] = unit;
-                    fitOf[file] = fit;
-                }
+        ForEachIncludedFile(reference, unit, seenFrom, queue, [&](std::uint32_t file) {
+            const bool better =
+                rootOf[file] == kNoTarget ||
+                (pascal::Fits(fit) && (!pascal::Fits(fitOf[file]) || fit < fitOf[file]));
+            if (!isUnit[file] && better) {
+                rootOf[file] = unit;
+                fitOf[file] = fit;
             }
-        }
+        });
     }
     for (std::uint32_t i = 0; i < tree.size(); ++i) {
         if (tree[i].hasPage && rootOf[i] == kNoTarget) {

@@ -86,6 +86,28 @@ struct UnitLibrary {
     std::unordered_map<std::uint32_t, std::shared_ptr<IncludedLinks>> included{};
 };
 
+/// Calls visit(file) for each file the source at unit includes, directly or through other
+/// include files, once each. seenFrom (one per source, none of them unit at first) and queue
+/// are the caller's, so that a walk of every unit in turn allocates once.
+template <typename Visit>
+void ForEachIncludedFile(const CrossReference& reference, std::uint32_t unit,
+                         std::vector<std::uint32_t>& seenFrom, std::vector<std::uint32_t>& queue,
+                         Visit visit) {
+    seenFrom[unit] = unit;
+    queue.assign(1, unit);
+    while (!queue.empty()) {
+        const std::uint32_t from = queue.back();
+        queue.pop_back();
+        for (const std::uint32_t file : reference.includes[from]) {
+            if (file != kNoTarget && seenFrom[file] != unit) {
+                seenFrom[file] = unit;
+                queue.push_back(file);
+                visit(file);
+            }
+        }
+    }
+}
+
 /// The best definition for target of a unit every source has without naming it (system,
 /// objpas): of those in the target's own directories, the one whose directory fits best;
 /// kNoTarget when the tree has none.

@@ -992,19 +992,9 @@ std::vector<std::uint64_t> CompiledBytesOf(const Run& run) {
         if (rootOf[unit] != unit) {
             continue;
         }
-        seenFrom[unit] = unit;
-        queue.assign(1, unit);
-        while (!queue.empty()) {
-            const std::uint32_t from = queue.back();
-            queue.pop_back();
-            compiled[unit] += run.files[from].size;
-            for (const std::uint32_t file : run.reference.includes[from]) {
-                if (file != kNoTarget && seenFrom[file] != unit) {
-                    seenFrom[file] = unit;
-                    queue.push_back(file);
-                }
-            }
-        }
+        compiled[unit] = run.files[unit].size;
+        ForEachIncludedFile(run.reference, unit, seenFrom, queue,
+                            [&](std::uint32_t file) { compiled[unit] += run.files[file].size; });
     }
     return compiled;
 }
