@@ -83,7 +83,12 @@ SourcePos PosOf(Parser& ps, const Token& token) {
         const TokenPlace place = PlaceOf(ps.model.files, token);
         line = place.line - 1;
     } else {
-        while (line < starts.size() && starts[line] <= token.offset) {
+        // A few lines on at most; past them the lines are searched.
+        for (int step = 0; line < starts.size() && starts[line] <= token.offset; ++step) {
+            if (step == 16) {
+                line = PlaceOf(ps.model.files, token).line - 1;
+                break;
+            }
             ++line;
         }
     }
