@@ -114,8 +114,8 @@ void AddEntry(PageParts& parts, const Shown& shown, const UseAt* first, const Us
     shown.notes->notes[shown.note].part = parts.part;
 }
 
-// The references to the declarations of one unit: its uses sorted, each declaration's
-// listed in the parts of the page that shows it.
+// The references to the declarations of one unit: its uses (each page's without
+// duplicates) sorted, each declaration's listed in the parts of the page that shows it.
 void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
                         const std::vector<std::string>& pagePaths, std::vector<XrefFile>& files) {
     std::sort(uses.begin(), uses.end(), [](const UseAt& a, const UseAt& b) {
@@ -123,12 +123,6 @@ void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
                : a.page != b.page             ? a.page < b.page
                                               : a.line < b.line;
     });
-    uses.erase(std::unique(uses.begin(), uses.end(),
-                           [](const UseAt& a, const UseAt& b) {
-                               return a.declaration == b.declaration && a.page == b.page &&
-                                      a.line == b.line;
-                           }),
-               uses.end());
     std::sort(shown.begin(), shown.end(),
               [](const Shown& a, const Shown& b) { return a.declaration < b.declaration; });
     std::map<std::string_view, PageParts> byPage;  // by path: the same order every run
@@ -152,8 +146,7 @@ void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
     }
 }
 
-// Reads every page's packed uses, once to count each unit's and once to keep them, and lets
-// go of them.
+// Calls visit(page, use) for each use that data's pages hold packed.
 template <typename Visit>
 void ForEachPackedUse(const ReferenceData& data, Visit visit) {
     for (std::uint32_t page = 0; page < data.byPage.size(); ++page) {
@@ -171,6 +164,8 @@ void ForEachPackedUse(const ReferenceData& data, Visit visit) {
     }
 }
 
+// Every page's uses by the unit declaring what they use, read twice (to count each unit's,
+// then to keep them); the packed ones are let go of.
 std::vector<std::vector<UseAt>> UsesByUnit(ReferenceData& data) {
     std::vector<std::uint32_t> counts(data.byPage.size(), 0);
     ForEachPackedUse(data, [&](std::uint32_t, const DeclarationUse& use) {
