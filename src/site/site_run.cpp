@@ -216,14 +216,15 @@ EntryKind KindInSite(const Run& run, std::string_view path) {
     return KindBelow(run.output, path);
 }
 
-// Finds what stands where each source's page goes, one directory of the site at a time and
-// on all threads, before anything is written.
-void FindPages(Run& run) {
-    std::vector<std::uint32_t> order(run.files.size());
+// What stands at each of paths in the site, a link not followed, as KindInSite says: each
+// directory is opened once, one directory at a time on all threads, so a directory that is
+// not there yet costs one call for all its files.
+std::vector<EntryKind> KindsInSite(const Run& run, const std::vector<std::string_view>& paths) {
+    std::vector<std::uint32_t> order(paths.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    const auto directoryOf = [&](std::uint32_t i) { return DirectoryOf(run.tree[i].path); };
+    const auto directoryOf = [&](std::uint32_t i) { return DirectoryOf(paths[i]); };
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return directoryOf(a) < directoryOf(b);
     });
@@ -234,19 +235,37 @@ void FindPages(Run& run) {
         }
     }
     starts.push_back(order.size());
+    std::vector<EntryKind> kinds(paths.size(), EntryKind::Missing);
     ParallelFor(starts.size() - 1, run.options.jobs, [&](std::size_t group) {
         DirectoryHandle directory;
         std::string reason;
-        // A directory that is missing, or behind a link, holds no page yet.
+        // A directory that is missing, or behind a link, holds nothing.
         if (!OpenBelow(run.output, directoryOf(order[starts[group]]), false, directory, reason)) {
             return;
         }
         for (std::size_t i = starts[group]; i < starts[group + 1]; ++i) {
-            SiteFile& file = run.files[order[i]];
-            file.page = KindOf(directory, NameOf(PagePathOf(PathOf(run, file))));
+            kinds[order[i]] = KindOf(directory, NameOf(paths[order[i]]));
         }
         CloseDirectory(directory);
     });
+    return kinds;
+}
+
+std::vector<EntryKind> KindsInSite(const Run& run, const std::vector<std::string>& paths) {
+    return KindsInSite(run, std::vector<std::string_view>(paths.begin(), paths.end()));
+}
+
+// Finds what stands where each source's page goes, before anything is written.
+void FindPages(Run& run) {
+    std::vector<std::string> pages;
+    pages.reserve(run.files.size());
+    for (const SiteFile& file : run.files) {
+        pages.push_back(PagePathOf(PathOf(run, file)));
+    }
+    const std::vector<EntryKind> kinds = KindsInSite(run, pages);
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        run.files[i].page = kinds[i];
+    }
 }
 
 // Opens the site's directory at relative, making what is missing when create.
@@ -1139,20 +1158,18 @@ std::string_view HeadingName(HeadingKind heading) {
 // written; one that stands there already is not the site's.
 void ListDataFiles(Run& run, const std::vector<std::string>& paths) {
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
-    std::vector<const std::string*> unlisted;
+    std::vector<std::string_view> unlisted;
     for (const std::string& path : paths) {
         if (!listed.contains(path)) {
-            unlisted.push_back(&path);
+            unlisted.push_back(path);
         }
     }
-    std::vector<EntryKind> kinds(unlisted.size());
-    ParallelFor(unlisted.size(), run.options.jobs,
-                [&](std::size_t i) { kinds[i] = KindInSite(run, *unlisted[i]); });
+    const std::vector<EntryKind> kinds = KindsInSite(run, unlisted);
     for (std::size_t i = 0; i < unlisted.size(); ++i) {
         if (kinds[i] != EntryKind::Missing) {
-            run.foreign.insert(*unlisted[i]);
+            run.foreign.emplace(unlisted[i]);
         } else {
-            run.listed.push_back({*unlisted[i], 0});
+            run.listed.push_back({std::string(unlisted[i]), 0});
         }
     }
     if (!unlisted.empty()) {
@@ -1167,26 +1184,31 @@ void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t
                    const std::string& path, std::string_view text,
                    std::vector<FileEntry>& written) {
     const std::string full = InOutput(run, path);
-    const EntryKind kind = KindInSite(run, path);
+    const auto earlier = listed.find(path);
+    const bool wasListed = earlier != listed.end();
+    // The directory is opened once, made where it is missing, both to see what stands there
+    // and to write.
+    std::string reason;
+    DirectoryHandle directory;
+    const bool opened = OpenSiteDirectory(run, DirectoryOf(path), true, directory, reason);
+    const EntryKind kind = opened ? KindOf(directory, NameOf(path)) : EntryKind::Missing;
     if (kind == EntryKind::Link) {
+        CloseDirectory(directory);
         Fail(run, full + " is a symbolic link; left alone");
         return;
     }
     if (run.foreign.contains(path)) {
+        CloseDirectory(directory);
         Fail(run, full + " exists and was not written by codeglow-site; left alone");
         return;
     }
     const FileEntry entry{path, ContentHash(text)};
-    const auto earlier = listed.find(path);
-    const bool wasListed = earlier != listed.end();
     if (wasListed && earlier->second == entry.hash && kind == EntryKind::File) {
+        CloseDirectory(directory);
         written.push_back(entry);
         return;
     }
-    std::string reason;
-    DirectoryHandle directory;
-    const bool wrote = OpenSiteDirectory(run, DirectoryOf(path), true, directory, reason) &&
-                       WriteFileAtomically(directory, NameOf(path), text, reason);
+    const bool wrote = opened && WriteFileAtomically(directory, NameOf(path), text, reason);
     CloseDirectory(directory);
     if (!wrote) {
         Fail(run, "cannot write " + full + ": " + reason);
@@ -1364,13 +1386,14 @@ bool NothingChanged(const Run& run, const std::vector<std::string>& gone) {
     if (!SameSources(run, gone) || run.listed.size() != run.old.files.size()) {
         return false;
     }
-    std::atomic<bool> everyFileThere{true};
-    ParallelFor(run.listed.size(), run.options.jobs, [&](std::size_t i) {
-        if (KindInSite(run, run.listed[i].path) != EntryKind::File) {
-            everyFileThere = false;
-        }
-    });
-    return everyFileThere;
+    std::vector<std::string_view> paths;
+    paths.reserve(run.listed.size());
+    for (const FileEntry& file : run.listed) {
+        paths.push_back(file.path);
+    }
+    const std::vector<EntryKind> kinds = KindsInSite(run, paths);
+    return std::all_of(kinds.begin(), kinds.end(),
+                       [](EntryKind kind) { return kind == EntryKind::File; });
 }
 
 std::string Summary(const Run& run) {
@@ -1494,14 +1517,14 @@ int PublishSite(Run& run) {
     std::vector<FileEntry>& listed = run.listed;
     listed = run.old.files;
     const std::unordered_map<std::string, std::uint64_t> earlier = ByPath(run.old.files);
-    for (const std::string& file : PlannedFiles(run)) {
-        if (earlier.contains(file)) {
-            continue;
-        }
-        if (KindInSite(run, file) != EntryKind::Missing) {
-            run.foreign.insert(file);
+    std::vector<std::string> planned = PlannedFiles(run);
+    std::erase_if(planned, [&](const std::string& file) { return earlier.contains(file); });
+    const std::vector<EntryKind> plannedKinds = KindsInSite(run, planned);
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        if (plannedKinds[i] != EntryKind::Missing) {
+            run.foreign.insert(planned[i]);
         } else {
-            listed.push_back({file, 0});
+            listed.push_back({planned[i], 0});
         }
     }
     if (run.units != nullptr) {
