@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     // raises the threshold after the first large free, and each thread's heap keeps the
     // largest file it has converted.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Fixing the threshold above also fixes the trim threshold at 128 KiB: each thread's heap
+    // then gives its top back, and takes it again, for nearly every file, and each of those
+    // flushes every core's TLB. A few MiB kept at each heap's top saves that churn.
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
     codeglow::platform::InstallBreakHandling();
     std::vector<std::string> arguments = codeglow::site::ArgumentsInUtf8(argc, argv);

@@ -594,7 +594,6 @@ constexpr std::uint64_t kLinkingBytesPerByte = 10;
 // parsed first.
 constexpr std::uint64_t kStartsAtOnce = 8;
 constexpr std::size_t kKeptBuffer = 256 << 10;
-constexpr std::uint64_t kReleaseEvery = 32ull << 20;
 
 // The source, its decoded text and the page's buffer, at most.
 std::uint64_t ShareOf(const SiteFile& file) {
@@ -900,9 +899,7 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
     }
     std::vector<std::atomic<bool>> taken(files.size());
     std::atomic<std::size_t> lanes{0};
-    std::atomic<std::size_t> done{0};
     MemoryBudget budget{.left = whole};
-    std::atomic<std::uint64_t> bytesSinceRelease{0};
     const auto convert = [&] {
         Worker worker;
         worker.budget = &budget;
@@ -921,13 +918,6 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
             work(worker, *files[i]);
             TrimBuffers(worker);
             GiveBack(budget, worker.held);
-            // What the threads freed stays in their heaps otherwise, up to the run's end:
-            // it is given back every 256 files, and every 32 MiB of sources.
-            const std::uint64_t read = bytesSinceRelease += files[i]->size;
-            if (done++ % 256 == 255 || read > kReleaseEvery) {
-                bytesSinceRelease = 0;
-                platform::ReleaseFreeMemory();
-            }
             if (showProgress) {
                 run.progress.done += 1;
                 run.progress.bytes += files[i]->size;
