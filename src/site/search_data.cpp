@@ -239,13 +239,19 @@ std::uint64_t HeadOf(std::string_view word) {
     return head;
 }
 
-// Byte order of the words, by their heads first: most words differ there.
+// The bytes of a word past its head.
+std::string_view TailOf(std::string_view word) {
+    return word.substr(std::min<std::size_t>(8, word.size()));
+}
+
+// Byte order of the words, by their heads first: most words differ there, and words of up to
+// eight bytes differ nowhere else (no word holds a zero byte).
 bool WordBefore(const WordInFile& a, const WordInFile& b) {
-    return a.head != b.head ? a.head < b.head : a.word < b.word;
+    return a.head != b.head ? a.head < b.head : TailOf(a.word) < TailOf(b.word);
 }
 
 bool SameWord(const WordInFile& a, const WordInFile& b) {
-    return a.head == b.head && a.word == b.word;
+    return a.head == b.head && TailOf(a.word) == TailOf(b.word);
 }
 
 // Where the words of one source not yet sorted into shards begin.

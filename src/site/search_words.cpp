@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <numeric>
+#include <cstring>
 
-#include "common/source_reader.h"
+#include "site/word_masks.h"
 
 namespace codeglow::site {
 
@@ -20,14 +20,6 @@ constexpr std::string_view kMoreDigits = "!#$%&()*,-.:;=?@[]^_`{|}~";
 // A part of a source's line lists is cut in two while it is larger than this.
 constexpr std::size_t kPartBytes = 16 * 1024;
 
-constexpr bool IsWordByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-constexpr char LowerByte(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 int DigitValue(char c, bool& final) {
     if (const std::size_t at = kFinalDigits.find(c); at != std::string_view::npos) {
         final = true;
@@ -38,41 +30,69 @@ int DigitValue(char c, bool& final) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-// The words of one source as they are found: a table open-addressed by hash, the words'
-// bytes in one string, each word's lines chained through one array. Kept by each thread
-// from source to source, so a source costs no allocation once the table has grown.
+// The first eight bytes of a word of length bytes at word, the first the most significant
+// and zeros past its end, so that comparing two of them compares the words' starts byte by
+// byte. Eight bytes at word are read, whatever the length.
+std::uint64_t PrefixOf(const char* word, std::size_t length) {
+    std::uint64_t prefix = 0;
+    std::memcpy(&prefix, word, sizeof prefix);
+    if constexpr (std::endian::native == std::endian::little) {
+        prefix = __builtin_bswap64(prefix);
+    }
+    return length >= 8 ? prefix : prefix & ~(~std::uint64_t{0} >> (8 * length));
+}
+
+// The words of one source as they are found: a table open-addressed by a hash of eight
+// bytes at a time (WordHash, a byte at a time, is taken once a word, for its shard), the
+// source lower-cased in one string that the words point into, each word's lines chained
+// through one array. Kept by each thread from source to source, so a source costs no
+// allocation once the table has grown.
 struct WordTable {
     struct Word {
-        std::uint32_t start = 0;  ///< in chars
+        std::uint32_t start = 0;  ///< in chars: where it first stands in the source
         std::uint32_t length = 0;
-        std::uint32_t hash = 0;
+        std::uint32_t hash = 0;   ///< TableHash
+        std::uint32_t shard = 0;  ///< WordHash
         std::uint32_t first = 0;  ///< the first of its lines in lines
         std::uint32_t last = 0;   ///< the last of them
         std::uint32_t count = 0;
+        std::uint64_t prefix = 0;  ///< PrefixOf the word
+    };
+    struct Line {
+        std::uint32_t number = 0;
+        std::uint32_t next = 0;  ///< the next line of the same word; 0 ends
     };
     std::vector<std::uint32_t> slots;  ///< index + 1 into words; 0: empty
-    std::string chars;
+    std::string chars;  ///< the source lower-cased, with room for a last block and 8 bytes more
     std::vector<Word> words;
-    std::vector<std::uint32_t> lines;  ///< line numbers
-    std::vector<std::uint32_t> next;   ///< the next line of the same word; 0 ends
+    std::vector<Line> lines;
+    std::string lists;  ///< the line lists, before they are cut into parts
 };
 
-constexpr std::array<char, 256> kWordLower = [] {
-    std::array<char, 256> lower{};
-    for (int c = 0; c < 256; ++c) {
-        if (IsWordByte(static_cast<unsigned char>(c))) {
-            lower[static_cast<std::size_t>(c)] = LowerByte(static_cast<char>(c));
-        }
-    }
-    return lower;
-}();
+// A thread keeps its table for the next source only after sources up to this size: a larger
+// one's room goes back at once.
+constexpr std::size_t kKeptTableSource = 256 * 1024;
 
-void Clear(WordTable& table) {
-    std::fill(table.slots.begin(), table.slots.end(), 0);
-    table.chars.clear();
+// The rest of a word past its first eight bytes, eight bytes at a time; as PrefixOf, eight
+// bytes are read at each step.
+std::uint32_t TableHash(const char* word, std::size_t length, std::uint64_t prefix) {
+    constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+    std::uint64_t hash = (prefix ^ length) * kMultiplier;
+    for (std::size_t at = 8; at < length; at += 8) {
+        hash = (hash ^ PrefixOf(word + at, length - at)) * kMultiplier;
+    }
+    // A short word's prefix ends in zero bytes: its high bits are mixed into the low ones.
+    hash = (hash ^ (hash >> 31)) * 0xbf58476d1ce4e5b9ull;
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+// Empties the table for a source of size bytes, with slots for the words such a source
+// usually holds: a large source's table is not cleared, nor probed, for each small one.
+void Clear(WordTable& table, std::size_t size) {
+    table.slots.assign(std::bit_ceil(std::max<std::size_t>(1024, size / 8)), 0);
+    table.chars.resize(size + word_masks::kBlock + 8);
     table.words.clear();
-    table.lines.assign(1, 0);  // index 0 ends a chain
-    table.next.assign(1, 0);
+    table.lines.assign(1, {});  // index 0 ends a chain
 }
 
 void Grow(WordTable& table) {
@@ -88,70 +108,97 @@ void Grow(WordTable& table) {
 }
 
 void AddLine(WordTable& table, WordTable::Word& word, std::uint32_t line) {
-    if (word.count > 0 && table.lines[word.last] == line) {
+    if (word.count > 0 && table.lines[word.last].number == line) {
         return;
     }
     const auto at = static_cast<std::uint32_t>(table.lines.size());
-    table.lines.push_back(line);
-    table.next.push_back(0);
+    table.lines.push_back({line, 0});
     if (word.count == 0) {
         word.first = at;
     } else {
-        table.next[word.last] = at;
+        table.lines[word.last].next = at;
     }
     word.last = at;
     ++word.count;
 }
 
-// Counts the word lower (its bytes, lower case) on line.
-void AddWord(WordTable& table, std::string_view lower, std::uint32_t hash, std::uint32_t line) {
+// Counts on line the word of length bytes at start of the source.
+void AddWord(WordTable& table, std::uint32_t start, std::uint32_t length, std::uint32_t line) {
     if (table.words.size() * 2 >= table.slots.size()) {
         Grow(table);
     }
+    const std::string_view lower = std::string_view(table.chars).substr(start, length);
+    const std::uint64_t prefix = PrefixOf(lower.data(), length);
+    const std::uint32_t hash = TableHash(lower.data(), length, prefix);
     const std::size_t mask = table.slots.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t held = table.slots[slot];
         if (held == 0) {
             table.slots[slot] = static_cast<std::uint32_t>(table.words.size() + 1);
-            table.words.push_back({static_cast<std::uint32_t>(table.chars.size()),
-                                   static_cast<std::uint32_t>(lower.size()), hash, 0, 0, 0});
-            table.chars += lower;
+            table.words.push_back({start, length, hash, WordHash(lower), 0, 0, 0, prefix});
             AddLine(table, table.words.back(), line);
             return;
         }
         WordTable::Word& word = table.words[held - 1];
-        if (word.hash == hash && word.length == lower.size() &&
-            std::string_view(table.chars).substr(word.start, word.length) == lower) {
+        // Words of up to eight bytes are equal when their prefixes are.
+        if (word.hash == hash && word.length == length && word.prefix == prefix &&
+            (length <= 8 ||
+             std::string_view(table.chars).substr(word.start + 8, length - 8) == lower.substr(8))) {
             AddLine(table, word, line);
             return;
         }
     }
 }
 
+// The words of bytes, line by line as ReadLine splits them: LF, CR and CR LF each end a
+// line, and a Ctrl-Z ends the text. A block of 64 bytes at a time: a word starts or ends
+// where its bit in the words' mask differs from the one before.
 void FindWords(WordTable& table, std::string_view bytes) {
-    Clear(table);
-    if (table.slots.empty()) {
-        Grow(table);
-    }
-    SourceReader reader = MakeTextReader(bytes);
-    std::string_view line;
-    std::string word;
-    for (std::uint32_t number = 1; ReadLine(reader, line) == LineStatus::Line; ++number) {
-        for (std::size_t i = 0; i < line.size();) {
-            char c = kWordLower[static_cast<unsigned char>(line[i])];
-            if (c == 0) {
-                ++i;
-                continue;
-            }
-            word.clear();
-            std::uint32_t hash = 0x811c9dc5u;
-            for (; i < line.size() && (c = kWordLower[static_cast<unsigned char>(line[i])]) != 0;
-                 ++i) {
-                word += c;
-                hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
-            }
-            AddWord(table, word, hash, number);
+    using word_masks::kBlock;
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    Clear(table, bytes.size());
+    const std::size_t size = bytes.size();
+    char* const lowered = table.chars.data();
+    std::uint32_t line = 1;
+    std::size_t start = 0;        // of the word being read
+    std::uint32_t startLine = 0;  // its line
+    std::uint64_t carry = 0;      // 1: the block before ended in a word
+    for (std::size_t at = 0; at < size; at += kBlock) {
+        word_masks::Block block;
+        if (size - at >= kBlock) {
+            block = word_masks::BlockOf(bytes.data() + at, lowered + at);
+        } else {
+            char last[kBlock] = {};  // zeros: neither words nor line ends
+            std::memcpy(last, bytes.data() + at, size - at);
+            block = word_masks::BlockOf(last, lowered + at);
         }
+        // A CR followed by LF ends its line at the LF.
+        const bool lineFeedNext = size - at > kBlock && bytes[at + kBlock] == '\n';
+        const std::uint64_t ends =
+            block.lineFeeds |
+            (block.returns & ~(block.lineFeeds >> 1 | std::uint64_t{lineFeedNext} << 63));
+        // Word edges and line ends in the order they stand; no line end is a word's start,
+        // and a word that ends at one is counted on the line the end belongs to.
+        const std::uint64_t edges = block.words ^ (block.words << 1 | carry);
+        for (std::uint64_t events = edges | ends; events != 0; events &= events - 1) {
+            const int i = std::countr_zero(events);
+            if ((edges >> i & 1) != 0) {
+                if ((block.words >> i & 1) != 0) {
+                    start = at + static_cast<std::size_t>(i);
+                    startLine = line;
+                } else {
+                    AddWord(table, static_cast<std::uint32_t>(start),
+                            static_cast<std::uint32_t>(at + static_cast<std::size_t>(i) - start),
+                            startLine);
+                }
+            }
+            line += static_cast<std::uint32_t>(ends >> i & 1);
+        }
+        carry = block.words >> 63;
+    }
+    if (carry != 0) {
+        AddWord(table, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size - start),
+                startLine);
     }
 }
 
@@ -172,6 +219,10 @@ std::uint32_t ShardCountFor(std::uint64_t totalBytes) {
 }
 
 void AppendNumber(std::string& out, std::uint64_t number) {
+    if (number < kFinalDigits.size()) {
+        out += kFinalDigits[number];  // most numbers: lines' distances are small
+        return;
+    }
     char digits[24];
     std::size_t used = 0;
     digits[used++] = kFinalDigits[number % kFinalDigits.size()];
@@ -181,9 +232,8 @@ void AppendNumber(std::string& out, std::uint64_t number) {
         digits[used++] = kMoreDigits[number % kMoreDigits.size()];
         number /= kMoreDigits.size();
     }
-    while (used > 0) {
-        out += digits[--used];
-    }
+    std::reverse(digits, digits + used);
+    out.append(digits, used);
 }
 
 bool ReadNumber(std::string_view text, std::size_t& at, std::uint64_t& number) {
@@ -209,39 +259,65 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
     FindWords(table, bytes);
     const std::string_view chars = table.chars;
     const auto wordOf = [&](const WordTable::Word& w) { return chars.substr(w.start, w.length); };
-    std::vector<std::uint32_t> order(table.words.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint32_t shardA = table.words[a].hash & (shards - 1);
-        const std::uint32_t shardB = table.words[b].hash & (shards - 1);
-        return shardA != shardB ? shardA < shardB : wordOf(table.words[a]) < wordOf(table.words[b]);
+    // In shard order, then byte by byte: no word holds a zero byte, so the zeros that fill a
+    // short word's prefix sort it before the longer words it begins.
+    struct Sorted {
+        std::uint64_t prefix;
+        std::uint32_t shard;
+        std::uint32_t word;
+    };
+    std::vector<Sorted> order(table.words.size());
+    for (std::uint32_t w = 0; w < order.size(); ++w) {
+        order[w] = {table.words[w].prefix, table.words[w].shard & (shards - 1), w};
+    }
+    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+        if (a.shard != b.shard) {
+            return a.shard < b.shard;
+        }
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        const std::string_view wordA = wordOf(table.words[a.word]);
+        const std::string_view wordB = wordOf(table.words[b.word]);
+        return wordA.substr(std::min<std::size_t>(8, wordA.size())) <
+               wordB.substr(std::min<std::size_t>(8, wordB.size()));
     });
     SearchWords result;
-    result.words.reserve(chars.size() + order.size());
+    std::size_t wordBytes = 0;
+    for (const WordTable::Word& word : table.words) {
+        wordBytes += word.length + 1;
+    }
+    result.words.reserve(wordBytes);
     result.counts.reserve(order.size());
     // One group a shard: the shard's distance from the one before in its part, the lists
     // of the shard's words, each line as its distance from the line before, then " ".
-    std::vector<std::uint32_t> groupShards;
-    std::vector<std::string> groups;
-    std::size_t total = 0;
-    for (const std::uint32_t w : order) {
-        const WordTable::Word& word = table.words[w];
+    // The lists are made in one string first, each group's end kept, and then copied to the
+    // part of its shard.
+    struct Group {
+        std::uint32_t shard;
+        std::size_t end;
+    };
+    std::string& lists = table.lists;
+    lists.clear();
+    std::vector<Group> groups;
+    for (const Sorted& sorted : order) {
+        const WordTable::Word& word = table.words[sorted.word];
         result.words += wordOf(word);
         result.words += '\n';
         result.counts.push_back(word.count);
-        const std::uint32_t shard = word.hash & (shards - 1);
-        if (groupShards.empty() || groupShards.back() != shard) {
-            total += groups.empty() ? 0 : groups.back().size() + 2;
-            groupShards.push_back(shard);
-            groups.emplace_back();
+        if (groups.empty() || groups.back().shard != sorted.shard) {
+            groups.push_back({sorted.shard, lists.size()});
         }
         std::uint32_t previous = 0;
-        for (std::uint32_t at = word.first; at != 0; at = table.next[at]) {
-            AppendNumber(groups.back(), table.lines[at] - previous - 1);
-            previous = table.lines[at];
+        for (std::uint32_t at = word.first; at != 0; at = table.lines[at].next) {
+            const std::uint32_t number = table.lines[at].number;
+            AppendNumber(lists, number - previous - 1);
+            previous = number;
         }
+        groups.back().end = lists.size();
     }
-    total += groups.empty() ? 0 : groups.back().size() + 2;
+    // Each group costs its lists, its shard's number and the " " that ends it: about 2 more.
+    const std::size_t total = lists.size() + 2 * groups.size();
     std::uint32_t parts = 1;
     while (total > parts * kPartBytes && parts < shards) {
         parts *= 2;
@@ -252,13 +328,18 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
     for (std::uint32_t j = 0; j < parts; ++j) {
         previous[j] = static_cast<std::int64_t>(j) * shardsPerPart - 1;
     }
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const std::uint32_t part = groupShards[g] / shardsPerPart;
+    std::size_t begin = 0;
+    for (const Group& group : groups) {
+        const std::uint32_t part = group.shard / shardsPerPart;
         std::string& out = result.parts[part];
-        AppendNumber(out, static_cast<std::uint64_t>(groupShards[g] - previous[part] - 1));
-        previous[part] = groupShards[g];
-        out += groups[g];
+        AppendNumber(out, static_cast<std::uint64_t>(group.shard - previous[part] - 1));
+        previous[part] = group.shard;
+        out.append(lists, begin, group.end - begin);
         out += ' ';
+        begin = group.end;
+    }
+    if (bytes.size() > kKeptTableSource) {
+        table = WordTable{};
     }
     return result;
 }

@@ -1,14 +1,17 @@
 // The search data writer: string escapes, numbers, a source's words and lines, and the data
-// files of a site whose names hold markup, non-ASCII text and duplicates.
+// files of a site whose names hold markup, non-ASCII text and duplicates; the word scan
+// against a model, and its masks against the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "site/search_data.h"
 #include "site/search_words.h"
+#include "site/word_masks.h"
 
 namespace codeglow::site {
 namespace {
@@ -154,6 +157,100 @@ TEST(CollectWords, CutsALargeSourceIntoPartsByShard) {
     }
     EXPECT_EQ(LinesOf(words, "word12345", 64), (std::vector<std::uint32_t>{12346}));
     EXPECT_EQ(LinesOf(words, "shared", 64).size(), 40000u);
+}
+
+// The words of source and their lines as a person would find them: the text up to a Ctrl-Z,
+// split into lines at CR LF, LF and CR, each line into runs of ASCII letters, digits and
+// "_", folded to lower case.
+std::map<std::string, std::vector<std::uint32_t>> WordsByModel(std::string_view source) {
+    source = source.substr(0, source.find('\x1a'));
+    std::map<std::string, std::vector<std::uint32_t>> words;
+    std::uint32_t line = 1;
+    std::string word;
+    const auto endWord = [&] {
+        if (!word.empty()) {
+            std::vector<std::uint32_t>& lines = words[word];
+            if (lines.empty() || lines.back() != line) {
+                lines.push_back(line);
+            }
+            word.clear();
+        }
+    };
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_') {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        endWord();
+        if (c == '\n' || (c == '\r' && (i + 1 == source.size() || source[i + 1] != '\n'))) {
+            ++line;
+        }
+    }
+    endWord();
+    return words;
+}
+
+TEST(CollectWords, FindsWhatAPersonFindsWhereverWordsAndLineEndsFallInTheScan) {
+    // The scan reads 64 bytes at a time: words, CR LF pairs and the text's end on each side of
+    // those boundaries, in sources of every length around them.
+    const std::string pieces[] = {"Begin", "x", "_a1", " ",        "\r\n", "\r",   "\n",
+                                  "\t",    "{", "END", "\xC3\x9F", "'s'",  "1e10", "\r\r\n"};
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string source;
+        const std::size_t length = 50 + next() % 160;
+        while (source.size() < length) {
+            source += pieces[next() % std::size(pieces)];
+        }
+        source.resize(length);
+        if (round % 7 == 0) {
+            source.insert(next() % source.size(), "\x1a");
+        }
+        const SearchWords words = CollectWords(source, 4);
+        const std::map<std::string, std::vector<std::uint32_t>> expected = WordsByModel(source);
+        std::map<std::string, std::vector<std::uint32_t>> found;
+        for (std::size_t start = 0; start < words.words.size();) {
+            const std::size_t end = words.words.find('\n', start);
+            const std::string word = words.words.substr(start, end - start);
+            found[word] = LinesOf(words, word, 4);
+            start = end + 1;
+        }
+        ASSERT_EQ(found, expected) << "round " << round;
+    }
+}
+
+TEST(WordMasks, CompareAsTheTableDoes) {
+    // Every byte value at every place of a block, among neighbours of every kind.
+    for (int value = 0; value < 256; ++value) {
+        char in[word_masks::kBlock];
+        for (std::size_t i = 0; i < word_masks::kBlock; ++i) {
+            in[i] = static_cast<char>((value + 37 * static_cast<int>(i)) & 0xff);
+        }
+        char scalarLowered[word_masks::kBlock];
+        char lowered[word_masks::kBlock];
+        const word_masks::Block scalar = word_masks::ScalarBlock(in, scalarLowered);
+        const word_masks::Block block = word_masks::BlockOf(in, lowered);
+        EXPECT_EQ(block.words, scalar.words) << value;
+        EXPECT_EQ(block.lineFeeds, scalar.lineFeeds) << value;
+        EXPECT_EQ(block.returns, scalar.returns) << value;
+        for (std::size_t i = 0; i < word_masks::kBlock; ++i) {
+            if ((scalar.words >> i & 1) != 0) {
+                EXPECT_EQ(lowered[i], scalarLowered[i]) << value << " at " << i;
+            }
+        }
+    }
+    char in[word_masks::kBlock] = "aZ_9 \r\n";
+    char lowered[word_masks::kBlock];
+    const word_masks::Block block = word_masks::ScalarBlock(in, lowered);
+    EXPECT_EQ(block.words, 0b1111u);
+    EXPECT_EQ(block.returns, 0b100000u);
+    EXPECT_EQ(block.lineFeeds, 0b1000000u);
+    EXPECT_EQ(std::string_view(lowered, 4), "az_9");
 }
 
 // The part of the search data named path.
