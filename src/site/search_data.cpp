@@ -254,6 +254,70 @@ bool SameWord(const WordInFile& a, const WordInFile& b) {
     return a.head == b.head && TailOf(a.word) == TailOf(b.word);
 }
 
+// A hash of a whole word from its head and the bytes past it.
+std::uint64_t WordKey(const WordInFile& entry) {
+    std::uint64_t hash = entry.head * 0x9e3779b97f4a7c15ull;
+    for (const char c : TailOf(entry.word)) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    // The high bits of a product depend on all of its factor's bits.
+    return (hash ^ hash >> 31) * 0xbf58476d1ce4e5b9ull >> 32;
+}
+
+// A shard's words as its entries give them: each distinct word, with its first entry, and
+// each word's files chained in the entries' order.
+struct ShardWords {
+    struct File {
+        std::uint32_t file = 0;
+        std::uint32_t count = 0;
+        std::uint32_t next = 0;  ///< the next file of the same word
+    };
+    struct Word {
+        WordInFile entry{};  ///< the first
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::uint32_t count = 0;
+    };
+    std::vector<Word> words;
+    std::vector<File> files;
+    std::vector<std::uint32_t> slots;  ///< index + 1 into words; 0: empty
+};
+
+// Groups the entries of runs, one run after the other, by word, keeping each word's files
+// in the entries' order.
+void GroupWords(const std::vector<const std::vector<WordInFile>*>& runs, ShardWords& grouped) {
+    std::size_t total = 0;
+    for (const std::vector<WordInFile>* run : runs) {
+        total += run->size();
+    }
+    grouped.words.clear();
+    grouped.files.clear();
+    grouped.files.reserve(total);
+    grouped.slots.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * total)), 0);
+    const std::size_t mask = grouped.slots.size() - 1;
+    for (const std::vector<WordInFile>* run : runs) {
+        for (const WordInFile& entry : *run) {
+            const auto at = static_cast<std::uint32_t>(grouped.files.size());
+            grouped.files.push_back({entry.file, entry.count, 0});
+            for (std::size_t slot = WordKey(entry) & mask;; slot = (slot + 1) & mask) {
+                const std::uint32_t held = grouped.slots[slot];
+                if (held == 0) {
+                    grouped.slots[slot] = static_cast<std::uint32_t>(grouped.words.size() + 1);
+                    grouped.words.push_back({entry, at, at, 1});
+                    break;
+                }
+                ShardWords::Word& word = grouped.words[held - 1];
+                if (SameWord(word.entry, entry)) {
+                    grouped.files[word.last].next = at;
+                    word.last = at;
+                    ++word.count;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 // Where the words of one source not yet sorted into shards begin.
 struct WordCursor {
     std::size_t byte = 0;  ///< in SearchWords::words
@@ -263,23 +327,26 @@ struct WordCursor {
 // The text of shard s from its entries, which are in file order: its words once each,
 // sorted, and for each word the number of its files, then each file as its distance from
 // the one before and its line count, less one each.
-SearchDataFile ShardFile(std::size_t s, std::vector<WordInFile>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), WordBefore);
+SearchDataFile ShardFile(std::size_t s, const std::vector<const std::vector<WordInFile>*>& runs) {
+    ShardWords grouped;
+    GroupWords(runs, grouped);
+    std::sort(grouped.words.begin(), grouped.words.end(),
+              [](const ShardWords::Word& a, const ShardWords::Word& b) {
+                  return WordBefore(a.entry, b.entry);
+              });
     std::string words;
     std::string files;
-    for (std::size_t i = 0; i < entries.size();) {
-        std::size_t end = i;
-        while (end < entries.size() && SameWord(entries[end], entries[i])) {
-            ++end;
-        }
-        words += entries[i].word;
+    for (const ShardWords::Word& word : grouped.words) {
+        words += word.entry.word;
         words += '\n';
-        AppendNumber(files, end - i - 1);
+        AppendNumber(files, word.count - 1);
         std::int64_t previous = -1;
-        for (; i < end; ++i) {
-            AppendNumber(files, static_cast<std::uint64_t>(entries[i].file - previous - 1));
-            AppendNumber(files, entries[i].count - 1);
-            previous = entries[i].file;
+        for (std::uint32_t i = word.first, left = word.count; left > 0; --left) {
+            const ShardWords::File& file = grouped.files[i];
+            AppendNumber(files, static_cast<std::uint64_t>(file.file - previous - 1));
+            AppendNumber(files, file.count - 1);
+            previous = file.file;
+            i = file.next;
         }
     }
     const std::string name = "w" + std::to_string(s);
@@ -297,19 +364,23 @@ void WordShards(const SearchSite& site, unsigned jobs, const SearchDataTaker& ta
     // The shards are made a batch at a time, so that only a batch's entries are held: each
     // source lists its words by shard, so a batch takes the next run of each source's words.
     // Within a batch, each run of files is sorted into shards on its own thread, and a shard
-    // then takes the runs in order, so its entries stay in file order.
+    // then takes the runs in order, so its entries stay in file order. The runs' lists keep
+    // their room from batch to batch.
     constexpr std::size_t kBatches = 8;
     const std::size_t runs =
         std::max<std::size_t>(1, std::min<std::size_t>(site.files.size(), 4 * jobs));
     std::vector<WordCursor> cursors(site.files.size());
     const std::size_t batches = std::min<std::size_t>(kBatches, site.shards);
+    std::vector<std::vector<std::vector<WordInFile>>> byRun(runs);
     for (std::size_t b = 0; b < batches; ++b) {
         const std::size_t first = site.shards * b / batches;
         const std::size_t last = site.shards * (b + 1) / batches;
-        std::vector<std::vector<std::vector<WordInFile>>> byRun(runs);
         ParallelFor(runs, jobs, [&](std::size_t r) {
             std::vector<std::vector<WordInFile>>& shards = byRun[r];
-            shards.resize(last - first);
+            shards.resize(std::max(shards.size(), last - first));
+            for (std::vector<WordInFile>& shard : shards) {
+                shard.clear();
+            }
             const std::size_t begin = site.files.size() * r / runs;
             const std::size_t end = site.files.size() * (r + 1) / runs;
             for (std::size_t i = begin; i < end; ++i) {
@@ -335,12 +406,11 @@ void WordShards(const SearchSite& site, unsigned jobs, const SearchDataTaker& ta
             }
         });
         ParallelFor(last - first, jobs, [&](std::size_t k) {
-            std::vector<WordInFile> entries;
-            for (std::vector<std::vector<WordInFile>>& shards : byRun) {
-                entries.insert(entries.end(), shards[k].begin(), shards[k].end());
-                std::vector<WordInFile>().swap(shards[k]);
+            std::vector<const std::vector<WordInFile>*> shardRuns;
+            for (const std::vector<std::vector<WordInFile>>& shards : byRun) {
+                shardRuns.push_back(&shards[k]);
             }
-            take.take(take.context, ShardFile(first + k, entries));
+            take.take(take.context, ShardFile(first + k, shardRuns));
         });
     }
 }
