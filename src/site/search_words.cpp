@@ -73,8 +73,8 @@ struct WordTable {
 // one's room goes back at once.
 constexpr std::size_t kKeptTableSource = 256 * 1024;
 
-// The rest of a word past its first eight bytes, eight bytes at a time; as PrefixOf, eight
-// bytes are read at each step.
+// The table's hash of a word of length bytes at word, eight bytes at a time (prefix is its
+// PrefixOf); as PrefixOf, eight bytes are read at each step.
 std::uint32_t TableHash(const char* word, std::size_t length, std::uint64_t prefix) {
     constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
     std::uint64_t hash = (prefix ^ length) * kMultiplier;
@@ -177,8 +177,8 @@ void FindWords(WordTable& table, std::string_view bytes) {
         const std::uint64_t ends =
             block.lineFeeds |
             (block.returns & ~(block.lineFeeds >> 1 | std::uint64_t{lineFeedNext} << 63));
-        // Word edges and line ends in the order they stand; no line end is a word's start,
-        // and a word that ends at one is counted on the line the end belongs to.
+        // Word edges and line ends in the order they stand: no line end starts a word, and a
+        // word that ends at one is counted before the line is.
         const std::uint64_t edges = block.words ^ (block.words << 1 | carry);
         for (std::uint64_t events = edges | ends; events != 0; events &= events - 1) {
             const int i = std::countr_zero(events);
