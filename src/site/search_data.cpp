@@ -415,31 +415,34 @@ void WordShards(const SearchSite& site, unsigned jobs, const SearchDataTaker& ta
     }
 }
 
-// The path in the site of part j of the line lists of the source whose path hash is hash.
-std::string LinePartPath(const std::string& hash, std::size_t j) {
-    return std::string(kSearchDataDir) + "/l/" + hash.substr(0, 2) + "/" + hash + "-" +
-           std::to_string(j) + ".js";
-}
-
 void LineParts(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
     ParallelFor(site.files.size(), jobs, [&](std::size_t i) {
         const SearchedFile& file = site.files[i];
-        if (file.search == nullptr) {
+        if (file.search == nullptr || file.search->linesWritten) {
             return;
         }
-        const std::string hash = HexOf(ContentHash(file.path));
         const std::vector<std::string>& parts = file.search->words.parts;
         for (std::size_t j = 0; j < parts.size(); ++j) {
-            std::string out;
-            OpenPart(out, "l" + hash + "-" + std::to_string(j));
-            AppendJsString(out, parts[j]);
-            out += ");\n";
-            take.take(take.context, {LinePartPath(hash, j), std::move(out)});
+            take.take(take.context, SearchLinesFile(file.path, j, parts[j]));
         }
     });
 }
 
 }  // namespace
+
+std::string SearchLinesPath(std::string_view path, std::size_t j) {
+    const std::string hash = HexOf(ContentHash(path));
+    return std::string(kSearchDataDir) + "/l/" + hash.substr(0, 2) + "/" + hash + "-" +
+           std::to_string(j) + ".js";
+}
+
+SearchDataFile SearchLinesFile(std::string_view path, std::size_t j, std::string_view lists) {
+    std::string out;
+    OpenPart(out, "l" + HexOf(ContentHash(path)) + "-" + std::to_string(j));
+    AppendJsString(out, lists);
+    out += ");\n";
+    return {SearchLinesPath(path, j), std::move(out)};
+}
 
 // About kDeclarationsPerPart declarations a part, a power of two.
 std::uint32_t NamesPartCount(const SearchSite& site) {
@@ -513,9 +516,8 @@ std::vector<std::string> SearchDataPaths(const SearchSite& site) {
     }
     for (const SearchedFile& file : site.files) {
         if (file.search != nullptr) {
-            const std::string hash = HexOf(ContentHash(file.path));
             for (std::size_t j = 0; j < file.search->words.parts.size(); ++j) {
-                paths.push_back(LinePartPath(hash, j));
+                paths.push_back(SearchLinesPath(file.path, j));
             }
         }
     }

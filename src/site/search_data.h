@@ -27,6 +27,7 @@ inline constexpr std::string_view kSearchDataDir = "codeglow-search";
 struct SearchSource {
     std::vector<OutlineEntry> outline{};
     SearchWords words{};
+    bool linesWritten = false;  ///< its line lists are in the site already, written with its page
 };
 
 /// A source that has a page.
@@ -61,6 +62,12 @@ struct SearchDataFile {
 /// (U+2028 and U+2029 among them), a byte that is not part of valid UTF-8 as U+FFFD.
 void AppendJsString(std::string& out, std::string_view text);
 
+/// The path in the site of part j of the line lists of the source at path.
+std::string SearchLinesPath(std::string_view path, std::size_t j);
+
+/// The data file of part j of the line lists of the source at path, lists its text.
+SearchDataFile SearchLinesFile(std::string_view path, std::size_t j, std::string_view lists);
+
 /// How many names parts follow the first one in a site's search data.
 std::uint32_t NamesPartCount(const SearchSite& site);
 
@@ -75,7 +82,8 @@ struct SearchDataTaker {
 std::vector<std::string> SearchDataPaths(const SearchSite& site);
 
 /// Makes the search data of a site on up to jobs threads, handing each file over as soon as
-/// it is made, so that no more than the files being made are held at once.
+/// it is made, so that no more than the files being made are held at once; the line lists
+/// of a source whose linesWritten is set are not made again.
 void MakeSearchData(const SearchSite& site, unsigned jobs, const SearchDataTaker& take);
 
 /// The search data of a site, on up to jobs threads, in the order of SearchDataPaths.

@@ -160,11 +160,12 @@ struct Run {
     std::vector<std::uint64_t> linkShares{};
     HoverData hover{};     ///< with identifier links: what each page's declarations are
     ReferenceData uses{};  ///< with identifier links: where each declaration is used
-    /// With identifier links, once the journal lists them: the data files listed, and the
-    /// lines data written as pages are.
+    /// With identifier links or search, once the journal lists them: the data files listed,
+    /// and the lines data and search line lists written as pages are.
     std::unordered_map<std::string, std::uint64_t> dataListed{};
     std::mutex linesLock{};
     std::vector<FileEntry> linesWritten{};
+    std::vector<FileEntry> searchLinesWritten{};
 };
 
 std::size_t IndexOf(const Run& run, const SiteFile& file) {
@@ -784,6 +785,25 @@ void WriteLinesData(Run& run, const std::string& page, std::string_view text,
     run.linesWritten.insert(run.linesWritten.end(), written.begin(), written.end());
 }
 
+// Writes the line lists of file's words for the search with its page, when they are one
+// part (most sources) and the journal lists it, and lets go of them; others are written with
+// the rest of the search data.
+void WriteSearchLines(Run& run, SiteFile& file) {
+    SearchSource& search = SearchOf(file);
+    const std::string_view path = PathOf(run, file);
+    const std::string data = SearchLinesPath(path, 0);
+    if (search.words.parts.size() != 1 || !run.dataListed.contains(data)) {
+        return;
+    }
+    std::vector<FileEntry> written;
+    WriteSiteFile(run, run.dataListed, data, SearchLinesFile(path, 0, search.words.parts[0]).text,
+                  written);
+    std::string().swap(search.words.parts[0]);
+    search.linesWritten = true;
+    const std::lock_guard<std::mutex> guard(run.linesLock);
+    run.searchLinesWritten.insert(run.searchLinesWritten.end(), written.begin(), written.end());
+}
+
 // The links of file's page, whose source text is text.
 PageLinks PageLinksOf(Run& run, const SiteFile& file, std::string_view text) {
     const std::size_t index = IndexOf(run, file);
@@ -877,6 +897,7 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
         SearchOf(file).words =
             CollectWords(std::string_view(worker.bytes.data(), worker.bytes.size()), run.shards);
         file.searched = true;
+        WriteSearchLines(run, file);
     }
 }
 
@@ -1268,6 +1289,12 @@ std::vector<FileEntry> WriteSearch(Run& run) {
     WriteSearchFile(&writing,
                     {std::string(kSearchScriptName), SearchScriptFor(NamesPartCount(site))});
     MakeSearchData(site, run.options.jobs, {WriteSearchFile, &writing});
+    for (FileEntry& entry : run.searchLinesWritten) {
+        if (const auto place = writing.placeOf.find(entry.path); place != writing.placeOf.end()) {
+            writing.writtenBy[place->second].push_back(std::move(entry));
+        }
+    }
+    run.searchLinesWritten.clear();
     std::vector<FileEntry> written;
     for (std::vector<FileEntry>& entries : writing.writtenBy) {
         written.insert(written.end(), entries.begin(), entries.end());
@@ -1517,12 +1544,18 @@ int PublishSite(Run& run) {
             listed.push_back({planned[i], 0});
         }
     }
-    if (run.units != nullptr) {
-        // The lines data is written with the pages, so it is listed before them.
+    if (run.units != nullptr || options.search) {
+        // The lines data, and the search's line lists of most sources, are written with the
+        // pages, so they are listed before them.
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < run.files.size(); ++i) {
             if (run.files[i].outcome == Outcome::ToWrite) {
-                lines.push_back(LinesDataPath(PagePathOf(run.tree[i].path)));
+                if (run.units != nullptr) {
+                    lines.push_back(LinesDataPath(PagePathOf(run.tree[i].path)));
+                }
+                if (options.search) {
+                    lines.push_back(SearchLinesPath(run.tree[i].path, 0));
+                }
             }
         }
         ListDataFiles(run, lines);

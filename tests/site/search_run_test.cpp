@@ -81,6 +81,67 @@ TEST(SearchRun, WritesTheDataWithTheSiteAndRewritesOnlyWhatAChangeTouches) {
     EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
 }
 
+// The line lists files of a site's search data, by path below the site.
+std::vector<std::string> LineListFiles(const fs::path& site) {
+    std::vector<std::string> files;
+    for (const auto& [path, state] : SiteBytes(site)) {
+        if (path.starts_with("codeglow-search/l/")) {
+            files.push_back(path);
+        }
+    }
+    return files;
+}
+
+TEST(SearchRun, LineListsWrittenWithThePagesAreListedOnceAndTheSameOnAnyThreads) {
+    // Most sources' line lists are written with their pages; a large source's, in several
+    // parts, with the rest of the search data (1.8 MB of sources make four word shards).
+    test::TempDir dir;
+    MakeTree(dir.path / "tree");
+    std::string large;
+    for (int i = 0; i < 50000; ++i) {
+        large += "word" + std::to_string(i) + " := common + " + std::to_string(i % 97) + ";\n";
+    }
+    Write(dir.path / "tree/units/large.pas", large);
+    ASSERT_EQ(RunSite({"--search", "-j", "1", "tree", "one"}, dir.path).exitStatus, 0);
+    ASSERT_EQ(RunSite({"--search", "-j", "8", "tree", "eight"}, dir.path).exitStatus, 0);
+    EXPECT_EQ(SiteBytes(dir.path / "one"), SiteBytes(dir.path / "eight"));
+    const std::vector<std::string> lists = LineListFiles(dir.path / "eight");
+    // Every page's source has its line lists.
+    std::size_t pages = 0;
+    for (const auto& [path, bytes] : SiteBytes(dir.path / "eight")) {
+        const std::string name = fs::path(path).filename().string();
+        pages += path.ends_with(".html") && name != "index.html" && name != "units.html";
+    }
+    EXPECT_EQ(std::count_if(lists.begin(), lists.end(),
+                            [](const std::string& f) { return f.ends_with("-0.js"); }),
+              static_cast<std::ptrdiff_t>(pages));
+    EXPECT_TRUE(std::any_of(lists.begin(), lists.end(), [](const std::string& f) {
+        return f.ends_with("-1.js");
+    })) << "no source's line lists came in several parts";
+    const std::string manifest = test::ReadFile(dir.path / "eight/.codeglow-site-manifest");
+    for (const std::string& file : lists) {
+        std::size_t listed = 0;
+        for (std::size_t at = manifest.find(" " + file + "\n"); at != std::string::npos;
+             at = manifest.find(" " + file + "\n", at + 1)) {
+            ++listed;
+        }
+        EXPECT_EQ(listed, 1u) << file;
+    }
+
+    // A file the site did not write where a page's line lists go is left alone.
+    const std::string single = *std::find_if(lists.begin(), lists.end(), [](const std::string& f) {
+        return f.find("large") == std::string::npos && f.ends_with("-0.js");
+    });
+    ASSERT_EQ(RunSite({"--no-search", "tree", "eight"}, dir.path).exitStatus, 0);
+    Write(dir.path / "eight" / single, "mine\n");
+    const test::RunResult run = RunSite({"--search", "tree", "eight"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.standardError.find("exists and was not written by codeglow-site"),
+              std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(test::ReadFile(dir.path / "eight" / single), "mine\n");
+}
+
 TEST(SearchRun, LeavesAFileInItsPlaceThatTheSiteDidNotWrite) {
     test::TempDir dir;
     MakeTree(dir.path / "tree");
