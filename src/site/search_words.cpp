@@ -46,7 +46,8 @@ std::uint64_t PrefixOf(const char* word, std::size_t length) {
 // bytes at a time (WordHash, a byte at a time, is taken once a word, for its shard), the
 // source lower-cased in one string that the words point into, each word's lines chained
 // through one array. Kept by each thread from source to source, so a source costs no
-// allocation once the table has grown.
+// allocation once the table has grown: the pages' threads take the largest sources first,
+// and their tables go when they end.
 struct WordTable {
     struct Word {
         std::uint32_t start = 0;  ///< in chars: where it first stands in the source
@@ -68,10 +69,6 @@ struct WordTable {
     std::vector<Line> lines;
     std::string lists;  ///< the line lists, before they are cut into parts
 };
-
-// A thread keeps its table for the next source only after sources up to this size: a larger
-// one's room goes back at once.
-constexpr std::size_t kKeptTableSource = 256 * 1024;
 
 // The table's hash of a word of length bytes at word, eight bytes at a time (prefix is its
 // PrefixOf); as PrefixOf, eight bytes are read at each step.
@@ -337,9 +334,6 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
         out.append(lists, begin, group.end - begin);
         out += ' ';
         begin = group.end;
-    }
-    if (bytes.size() > kKeptTableSource) {
-        table = WordTable{};
     }
     return result;
 }
