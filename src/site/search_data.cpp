@@ -231,33 +231,20 @@ struct WordInFile {
     std::uint64_t head = 0;  ///< the word's first eight bytes, big-endian, zero-padded
 };
 
-std::uint64_t HeadOf(std::string_view word) {
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        head = head << 8 | (i < word.size() ? static_cast<unsigned char>(word[i]) : 0u);
-    }
-    return head;
-}
-
-// The bytes of a word past its head.
-std::string_view TailOf(std::string_view word) {
-    return word.substr(std::min<std::size_t>(8, word.size()));
-}
-
 // Byte order of the words, by their heads first: most words differ there, and words of up to
 // eight bytes differ nowhere else (no word holds a zero byte).
 bool WordBefore(const WordInFile& a, const WordInFile& b) {
-    return a.head != b.head ? a.head < b.head : TailOf(a.word) < TailOf(b.word);
+    return a.head != b.head ? a.head < b.head : WordTail(a.word) < WordTail(b.word);
 }
 
 bool SameWord(const WordInFile& a, const WordInFile& b) {
-    return a.head == b.head && TailOf(a.word) == TailOf(b.word);
+    return a.head == b.head && WordTail(a.word) == WordTail(b.word);
 }
 
 // A hash of a whole word from its head and the bytes past it.
 std::uint64_t WordKey(const WordInFile& entry) {
     std::uint64_t hash = entry.head * 0x9e3779b97f4a7c15ull;
-    for (const char c : TailOf(entry.word)) {
+    for (const char c : WordTail(entry.word)) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
     }
     // The high bits of a product depend on all of its factor's bits.
@@ -398,7 +385,7 @@ void WordShards(const SearchSite& site, unsigned jobs, const SearchDataTaker& ta
                     }
                     if (shard >= first) {
                         shards[shard - first].push_back({word, static_cast<std::uint32_t>(i),
-                                                         words.counts[at.word], HeadOf(word)});
+                                                         words.counts[at.word], WordHead(word)});
                     }
                     at.byte = stop + 1;
                     ++at.word;

@@ -30,9 +30,8 @@ int DigitValue(char c, bool& final) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-// The first eight bytes of a word of length bytes at word, the first the most significant
-// and zeros past its end, so that comparing two of them compares the words' starts byte by
-// byte. Eight bytes at word are read, whatever the length.
+// WordHead of the word of length bytes at word, from eight bytes read at word whatever the
+// length.
 std::uint64_t PrefixOf(const char* word, std::size_t length) {
     std::uint64_t prefix = 0;
     std::memcpy(&prefix, word, sizeof prefix);
@@ -209,6 +208,18 @@ std::uint32_t WordHash(std::string_view word) {
     return hash;
 }
 
+std::uint64_t WordHead(std::string_view word) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head = head << 8 | (i < word.size() ? static_cast<unsigned char>(word[i]) : 0u);
+    }
+    return head;
+}
+
+std::string_view WordTail(std::string_view word) {
+    return word.substr(std::min<std::size_t>(8, word.size()));
+}
+
 std::uint32_t ShardCountFor(std::uint64_t totalBytes) {
     constexpr std::uint64_t kBytesPerShard = 400 * 1024;
     const std::uint64_t wanted = std::clamp<std::uint64_t>(totalBytes / kBytesPerShard, 1, 4096);
@@ -256,8 +267,7 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
     FindWords(table, bytes);
     const std::string_view chars = table.chars;
     const auto wordOf = [&](const WordTable::Word& w) { return chars.substr(w.start, w.length); };
-    // In shard order, then byte by byte: no word holds a zero byte, so the zeros that fill a
-    // short word's prefix sort it before the longer words it begins.
+    // In shard order, then byte by byte: by heads, then tails.
     struct Sorted {
         std::uint64_t prefix;
         std::uint32_t shard;
@@ -274,10 +284,7 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
         if (a.prefix != b.prefix) {
             return a.prefix < b.prefix;
         }
-        const std::string_view wordA = wordOf(table.words[a.word]);
-        const std::string_view wordB = wordOf(table.words[b.word]);
-        return wordA.substr(std::min<std::size_t>(8, wordA.size())) <
-               wordB.substr(std::min<std::size_t>(8, wordB.size()));
+        return WordTail(wordOf(table.words[a.word])) < WordTail(wordOf(table.words[b.word]));
     });
     SearchWords result;
     std::size_t wordBytes = 0;

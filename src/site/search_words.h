@@ -23,6 +23,14 @@ struct SearchWords {
 /// The 32-bit FNV-1a hash of a lower-case word; its low bits pick the word's shard.
 std::uint32_t WordHash(std::string_view word);
 
+/// The first eight bytes of a word, the first the most significant, zeros past its end: no
+/// word holds a zero byte, so comparing two heads compares the words' starts byte by byte,
+/// and words of up to eight bytes are equal when their heads are.
+std::uint64_t WordHead(std::string_view word);
+
+/// The bytes of a word past its head.
+std::string_view WordTail(std::string_view word);
+
 /// How many word shards a tree of totalBytes of sources gets: a power of two, so that a
 /// shard stays small enough to load for one query.
 std::uint32_t ShardCountFor(std::uint64_t totalBytes);

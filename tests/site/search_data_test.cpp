@@ -224,6 +224,27 @@ TEST(CollectWords, FindsWhatAPersonFindsWhereverWordsAndLineEndsFallInTheScan) {
     }
 }
 
+TEST(WordHead, OrdersWordsAsTheirBytesDo) {
+    // Words of one to twenty bytes sharing starts: by heads, then tails, as by their bytes.
+    std::vector<std::string> words;
+    for (const std::string stem : {"a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "z0_9", "_"}) {
+        for (const std::string end : {"", "a", "0", "zzzzzzzzzzz", "_x"}) {
+            words.push_back(stem + end);
+        }
+    }
+    std::vector<std::string> byBytes = words;
+    std::sort(byBytes.begin(), byBytes.end());
+    byBytes.erase(std::unique(byBytes.begin(), byBytes.end()), byBytes.end());
+    std::vector<std::string> byHeads = byBytes;
+    std::reverse(byHeads.begin(), byHeads.end());
+    std::sort(byHeads.begin(), byHeads.end(), [](const std::string& a, const std::string& b) {
+        return WordHead(a) != WordHead(b) ? WordHead(a) < WordHead(b) : WordTail(a) < WordTail(b);
+    });
+    EXPECT_EQ(byHeads, byBytes);
+    EXPECT_EQ(WordTail("abcdefghij"), "ij");
+    EXPECT_EQ(WordTail("abc"), "");
+}
+
 TEST(WordMasks, CompareAsTheTableDoes) {
     // Every byte value at every place of a block, among neighbours of every kind.
     for (int value = 0; value < 256; ++value) {
