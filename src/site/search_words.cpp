@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "site/scratch_pool.h"
 #include "site/word_masks.h"
 
 namespace codeglow::site {
@@ -262,8 +263,21 @@ bool ReadNumber(std::string_view text, std::size_t& at, std::uint64_t& number) {
     return false;
 }
 
+namespace {
+
+// The tables keep their room from one source to the next, until LetGoOfWordTables.
+ScratchPool<WordTable> wordTables;
+
+}  // namespace
+
+void LetGoOfWordTables() {
+    const std::lock_guard<std::mutex> hold(wordTables.lock);
+    wordTables.spare.clear();
+}
+
 SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
-    thread_local WordTable table;
+    const Borrowed<WordTable> borrowed(wordTables);
+    WordTable& table = *borrowed;
     FindWords(table, bytes);
     const std::string_view chars = table.chars;
     const auto wordOf = [&](const WordTable::Word& w) { return chars.substr(w.start, w.length); };

@@ -47,4 +47,7 @@ bool ReadNumber(std::string_view text, std::size_t& at, std::uint64_t& number);
 /// LF or CR; a Ctrl-Z ends the text), and their line lists encoded for shards shards.
 SearchWords CollectWords(std::string_view bytes, std::uint32_t shards);
 
+/// Frees the room CollectWords keeps for the next source; call when no thread collects.
+void LetGoOfWordTables();
+
 }  // namespace codeglow::site

@@ -29,6 +29,7 @@
 #include "site/parallel_for.h"
 #include "site/progress.h"
 #include "site/reference_data.h"
+#include "site/scratch_pool.h"
 #include "site/search_data.h"
 #include "site/search_script.h"
 #include "site/search_source.h"
@@ -122,6 +123,14 @@ std::string_view EncodingNameOf(std::uint8_t code) {
     return code == 0 ? std::string_view() : LegacyEncodings()[code - 2].name;
 }
 
+// What a thread reads a source for the units' library with.
+struct LibraryReader {
+    bool configured = false;
+    SourceDecoder decoder;
+    std::vector<char> bytes;
+    std::string encoding;
+};
+
 // What one run knows and decides.
 struct Run {
     const SiteOptions& options;
@@ -166,6 +175,7 @@ struct Run {
     std::mutex linesLock{};
     std::vector<FileEntry> linesWritten{};
     std::vector<FileEntry> searchLinesWritten{};
+    ScratchPool<LibraryReader> libraryReaders{};
 };
 
 std::size_t IndexOf(const Run& run, const SiteFile& file) {
@@ -672,26 +682,20 @@ bool IsCompiledWhole(const TreeSource& source) {
 // Reads a source for the units' library, on the thread that asks: each thread decodes with
 // a decoder of its own.
 bool ReadForLibrary(void* context, std::uint32_t index, std::string& text) {
-    const Run& run = *static_cast<const Run*>(context);
-    struct Reader {
-        bool configured = false;
-        SourceDecoder decoder;
-        std::vector<char> bytes;
-        std::string encoding;
-    };
-    thread_local Reader reader;
-    if (!reader.configured) {
-        ConfigureDecoder(reader.decoder, run.options.legacyEncoding);
-        reader.configured = true;
+    Run& run = *static_cast<Run*>(context);
+    const Borrowed<LibraryReader> reader(run.libraryReaders);
+    if (!reader->configured) {
+        ConfigureDecoder(reader->decoder, run.options.legacyEncoding);
+        reader->configured = true;
     }
     std::string reason;
     if (index >= run.files.size() ||
-        !ReadFileBelow(run.sources, run.tree[index].path, reader.bytes, reason)) {
+        !ReadFileBelow(run.sources, run.tree[index].path, reader->bytes, reason)) {
         return false;
     }
-    text.assign(DecodeSource(reader.decoder,
-                             std::string_view(reader.bytes.data(), reader.bytes.size()),
-                             reader.encoding));
+    text.assign(DecodeSource(reader->decoder,
+                             std::string_view(reader->bytes.data(), reader->bytes.size()),
+                             reader->encoding));
     return true;
 }
 
@@ -1096,6 +1100,7 @@ void ConvertAll(Run& run) {
         },
         total);
     std::vector<std::uint64_t>().swap(run.linkShares);
+    LetGoOfWordTables();
     if (run.units != nullptr) {
         LetGoOfUnits(*run.units);  // the hover and references data need the room now
         platform::ReleaseFreeMemory();
@@ -1122,6 +1127,7 @@ void GatherSearch(Run& run) {
             ScanForSearch(bytes, DecodeSource(worker.decoder, bytes, encoding), run.shards);
         file.searched = true;
     });
+    LetGoOfWordTables();
 }
 
 std::string_view HeadingName(HeadingKind heading) {

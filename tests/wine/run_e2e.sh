@@ -45,5 +45,17 @@ export LC_ALL=C.UTF-8
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot --init >/dev/null 2>&1 || true
 ctest --test-dir build-wine -L e2e --output-on-failure -j "$jobs"
+
+# Under wine's heap checks (a freed block is filled, every pointer freed is checked), a
+# publish with every part on several threads frees only what it allocated, once; threads'
+# buffers freed at their exit have gone wrong here before.
+heap_check=$(mktemp -d)
+WINEDEBUG=warn+heap "$wine" build-mingw/codeglow-site.exe --identifier-links --search --jobs 4 \
+  tests/data/resolve "$heap_check/site" >/dev/null 2>"$heap_check/log" ||
+  fail "codeglow-site.exe failed under wine's heap checks: $(tail -3 "$heap_check/log")"
+if grep -m3 'warn:heap' "$heap_check/log"; then
+  fail "codeglow-site.exe freed what it must not (wine's heap warnings above)"
+fi
+rm -rf "$heap_check"
 tests/wine/compare_site.sh build-wine/codeglow-site build-mingw/codeglow-site.exe
 tests/wine/compare_decoding.sh

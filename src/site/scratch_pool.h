@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace codeglow::site {
+
+/// Buffers that threads borrow and give back, so that what one thread grew the next one
+/// reuses. It takes the place of thread_local buffers: the Windows runtime may free a
+/// thread_local object's storage before its destructor runs at the thread's exit, and the
+/// destructor then frees its buffers into a heap that is no longer theirs.
+template <typename T>
+struct ScratchPool {
+    std::mutex lock;
+    std::vector<std::unique_ptr<T>> spare;
+};
+
+/// A buffer borrowed from a pool for one scope: a spare one, or a new one when none is
+/// spare; given back when the scope ends.
+template <typename T>
+struct Borrowed {
+    explicit Borrowed(ScratchPool<T>& from) : pool(from) {
+        const std::lock_guard<std::mutex> hold(pool.lock);
+        if (!pool.spare.empty()) {
+            item = std::move(pool.spare.back());
+            pool.spare.pop_back();
+        }
+        if (!item) {
+            item = std::make_unique<T>();
+        }
+    }
+    ~Borrowed() {
+        const std::lock_guard<std::mutex> hold(pool.lock);
+        pool.spare.push_back(std::move(item));
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+    T& operator*() const { return *item; }
+    T* operator->() const { return item.get(); }
+
+    ScratchPool<T>& pool;
+    std::unique_ptr<T> item;
+};
+
+}  // namespace codeglow::site
