@@ -264,6 +264,16 @@ bool SeekInComment(Lexer& lx, Stop isStop) {
 
 void LexFile(Lexer& lx);
 
+// Makes room for the tokens of text before it is lexed, so that the tokens are not copied
+// as they grow: a large unit has millions. Dense tables have a token every two or three
+// bytes; the room a file with fewer leaves unused is never touched, so it takes no memory.
+void ReserveTokensFor(std::vector<Token>& tokens, std::string_view text) {
+    const std::size_t wanted = tokens.size() + text.size() / 2 + 16;
+    if (tokens.capacity() < wanted) {
+        tokens.reserve(std::max(wanted, 2 * tokens.capacity()));
+    }
+}
+
 void FollowInclude(Lexer& lx, std::string_view name, std::uint32_t line) {
     const LexOptions& options = lx.options;
     if (options.readInclude == nullptr || lx.depth >= options.maxIncludeDepth ||
@@ -275,6 +285,7 @@ void FollowInclude(Lexer& lx, std::string_view name, std::uint32_t line) {
         return;
     }
     const std::string_view text = ReadableText(included.text);
+    ReserveTokensFor(lx.tokens, text);
     lx.files.push_back({name, text, lx.file, line});
     Lexer inner{.text = text,
                 .file = static_cast<std::uint16_t>(lx.files.size() - 1),
@@ -778,7 +789,7 @@ void LexSource(std::string_view text, ConditionalState& conditions, const LexOpt
     tokens.clear();
     files.clear();
     text = ReadableText(text);
-    tokens.reserve(text.size() / 3 + 16);
+    ReserveTokensFor(tokens, text);
     files.push_back({options.mainName, text, 0xffff, 0});
     bool stopped = false;
     Lexer lx{.text = text,
