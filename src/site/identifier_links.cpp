@@ -429,6 +429,7 @@ void MakeLinksOf(UnitLibrary& library, std::uint32_t root, std::string_view text
     std::vector<PageIdentifiers> links = LinksByFile(library, root, parsing, own, shown);
     for (std::size_t k = 0; k < links.size(); ++k) {
         if (shown[k]) {
+            made.bytes += BytesOf(links[k]);
             made.byFile.emplace(parsing.files[k], std::move(links[k]));
         }
     }
@@ -455,6 +456,7 @@ PageIdentifiers TakeLinks(UnitLibrary& library, std::uint32_t root, std::uint32_
     if (const auto found = made->byFile.find(index); found != made->byFile.end()) {
         links = std::move(found->second);
         made->byFile.erase(found);
+        made->bytes -= BytesOf(links);
     }
     if (made->byFile.empty()) {
         library.included.erase(root);
@@ -548,6 +550,18 @@ void LetGoOfUnits(UnitLibrary& library) {
     library.units.clear();
     library.included.clear();
     library.bytes = 0;
+}
+
+std::uint64_t BytesOf(const PageIdentifiers& links) {
+    return links.links.capacity() * sizeof(IdentifierLink) + links.texts.text.capacity() +
+           links.notes.capacity() * sizeof(DeclarationNote) +
+           links.uses.capacity() * sizeof(DeclarationUse);
+}
+
+std::uint64_t LinksWaitingWith(UnitLibrary& library, std::uint32_t root) {
+    const std::lock_guard<std::mutex> guard(library.mutex);
+    const auto found = library.included.find(root);
+    return found != library.included.end() && found->second->ready ? found->second->bytes : 0;
 }
 
 PageIdentifiers IdentifierLinksOf(UnitLibrary& library, std::uint32_t index,

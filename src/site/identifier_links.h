@@ -61,6 +61,7 @@ struct PageIdentifiers {
 struct IncludedLinks {
     bool ready = false;
     std::unordered_map<std::uint32_t, PageIdentifiers> byFile{};  ///< by tree source
+    std::uint64_t bytes = 0;  ///< what those in byFile take (BytesOf)
 };
 
 /// The tree's units as pages need them. Made once the tree is cross-referenced; shared by
@@ -133,6 +134,13 @@ void ParseUnitInterface(UnitLibrary& library, std::uint32_t index);
 
 /// Lets go of the units kept and of any links not handed over, once every page is written.
 void LetGoOfUnits(UnitLibrary& library);
+
+/// What links take in memory while their page waits to be written.
+std::uint64_t BytesOf(const PageIdentifiers& links);
+
+/// What the links made with the page of root (a unit, program or library) for its include
+/// files' pages take, of those not handed over yet.
+std::uint64_t LinksWaitingWith(UnitLibrary& library, std::uint32_t root);
 
 /// The links and anchors of the names in the page of the source at index, a source
 /// compiled whole, whose text (as the page shows it) is given.

@@ -580,7 +580,18 @@ struct Worker {
     std::string encoding;  ///< what the last source was read as
     SourceDecoder decoder;
     PageWriter page = MakePageWriter({});
+    MemoryBudget* budget = nullptr;  ///< of which the file being done holds a share
+    std::uint64_t held = 0;          ///< that share
 };
+
+// Gives back what the worker's file holds of its budget beyond bytes, once the file is
+// known to take no more.
+void HoldOnly(Worker& worker, std::uint64_t bytes) {
+    if (worker.budget != nullptr && worker.held > bytes) {
+        GiveBack(*worker.budget, worker.held - bytes);
+        worker.held = bytes;
+    }
+}
 
 // The memory the files being converted at once may take, so a tree of large files cannot
 // make the run large: a file waits until its share is free, and one larger than the whole
@@ -590,6 +601,9 @@ constexpr std::uint64_t kMemoryBudget = 16ull << 20;
 // for each byte of the unit and the files it includes (tokens, names and their links).
 constexpr std::uint64_t kLinkingBudget = 256ull << 20;
 constexpr std::uint64_t kLinkingBytesPerByte = 10;
+// A page whose share is this part of the budget or more does not wait for the interfaces
+// parsed first.
+constexpr std::uint64_t kStartsAtOnce = 8;
 constexpr std::size_t kKeptBuffer = 256 << 10;
 
 // The source, its decoded text and the page's buffer, at most.
@@ -855,6 +869,14 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
         return;
     }
     const PageLinks links = PageLinksOf(run, file, text);
+    if (run.units != nullptr) {
+        // The unit's parse is over: what is left of it is this page's links and those its
+        // include files' pages are still to take, beside the source and the page's buffer.
+        const std::uint32_t root = run.units->rootOf[IndexOf(run, file)];
+        HoldOnly(worker, ShareOf(file) + links.identifiers.capacity() * sizeof(IdentifierLink) +
+                             links.identifierTexts.text.capacity() +
+                             (root != kNoTarget ? LinksWaitingWith(*run.units, root) : 0));
+    }
     if (run.options.identifierLinks) {
         file.linkHash = LinkHashWith(file.linkHash, links);
         if (file.keepIfSame && file.linkHash == run.earlierLinkHash[IndexOf(run, file)]) {
@@ -905,6 +927,7 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
     MemoryBudget budget{.left = whole};
     const auto convert = [&] {
         Worker worker;
+        worker.budget = &budget;
         worker.bytes.reserve(kKeptBuffer);
         ConfigureDecoder(worker.decoder, run.options.legacyEncoding);
         const std::uint64_t largest = whole / (lanes++ + 1);
@@ -916,9 +939,10 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
         };
         // Does file i, whose share this thread holds.
         const auto convertOne = [&](std::size_t i, std::uint64_t share) {
+            worker.held = share;
             work(worker, *files[i]);
             TrimBuffers(worker);
-            GiveBack(budget, share);
+            GiveBack(budget, worker.held);
             if (showProgress) {
                 run.progress.done += 1;
                 run.progress.bytes += files[i]->size;
@@ -1076,7 +1100,9 @@ void ConvertAll(Run& run) {
         });
     }
     // The threads parse the most used units' interfaces first, each taking the next, then
-    // go on to pages, which parse their own units while the last of those are parsed.
+    // go on to pages, which parse their own units while the last of those are parsed. The
+    // largest pages, which take longest, start at once: their threads parse the units they
+    // meet as they meet them.
     const std::vector<std::uint32_t> first = run.units != nullptr
                                                  ? UnitsToParseFirst(*run.units, compiled)
                                                  : std::vector<std::uint32_t>{};
@@ -1084,7 +1110,9 @@ void ConvertAll(Run& run) {
     ForEachFile(
         run, std::move(work), true,
         [&](Worker& worker, SiteFile& file) {
-            for (std::size_t k = nextFirst++; k < first.size(); k = nextFirst++) {
+            const bool startsAtOnce = ShareOf(run, file) >= kLinkingBudget / kStartsAtOnce;
+            for (std::size_t k = startsAtOnce ? first.size() : nextFirst++; k < first.size();
+                 k = nextFirst++) {
                 ParseUnitInterface(*run.units, first[k]);
             }
             ConvertOne(run, worker, file);
