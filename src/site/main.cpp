@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
 #if defined(__GLIBC__)
     // Large buffers come from the system and go back to it when freed; without this glibc
     // raises the threshold after the first large free, and each thread's heap keeps the
-    // largest file it has converted.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // largest file it has converted. Below a MiB they come from the heaps: each block the
+    // system maps is faulted in page by page and unmapped with every core's TLB flushed,
+    // and with identifier links the threads' parses made nearly a million such faults.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     // Fixing the threshold above also fixes the trim threshold at 128 KiB: each thread's heap
     // then gives its top back, and takes it again, for nearly every file, and each of those
     // flushes every core's TLB. A few MiB kept at each heap's top saves that churn.
