@@ -17,24 +17,31 @@ struct ScratchPool {
     std::vector<std::unique_ptr<T>> spare;
 };
 
-/// A buffer borrowed from a pool for one scope: a spare one, or a new one when none is
-/// spare; given back when the scope ends.
+/// A spare buffer of the pool's, or a new one when none is spare.
 template <typename T>
-struct Borrowed {
-    explicit Borrowed(ScratchPool<T>& from) : pool(from) {
+std::unique_ptr<T> TakeSpare(ScratchPool<T>& pool) {
+    {
         const std::lock_guard<std::mutex> hold(pool.lock);
         if (!pool.spare.empty()) {
-            item = std::move(pool.spare.back());
+            std::unique_ptr<T> item = std::move(pool.spare.back());
             pool.spare.pop_back();
-        }
-        if (!item) {
-            item = std::make_unique<T>();
+            return item;
         }
     }
-    ~Borrowed() {
-        const std::lock_guard<std::mutex> hold(pool.lock);
-        pool.spare.push_back(std::move(item));
-    }
+    return std::make_unique<T>();
+}
+
+template <typename T>
+void KeepSpare(ScratchPool<T>& pool, std::unique_ptr<T> item) {
+    const std::lock_guard<std::mutex> hold(pool.lock);
+    pool.spare.push_back(std::move(item));
+}
+
+/// A buffer borrowed from a pool for one scope, given back when the scope ends.
+template <typename T>
+struct Borrowed {
+    explicit Borrowed(ScratchPool<T>& from) : pool(from), item(TakeSpare(from)) {}
+    ~Borrowed() { KeepSpare(pool, std::move(item)); }
     Borrowed(const Borrowed&) = delete;
     Borrowed& operator=(const Borrowed&) = delete;
 
