@@ -42,11 +42,13 @@ constexpr std::size_t kUsersToParseFirst = 8;
 /// interface: it is parsed first if any source uses it.
 constexpr std::uint64_t kLargeInterfaceBytes = 1u << 20;
 
-/// A source being parsed: its texts and the tree sources of its files.
+/// A source being parsed: its texts, the tree sources of its files, and the facts of
+/// those that include others, unpacked once: a unit may include hundreds of files.
 struct Parsing {
     UnitLibrary* library = nullptr;
     std::deque<std::string> texts{};
     std::vector<std::uint32_t> files{};
+    std::unordered_map<std::uint32_t, SourceFacts> facts{};
 };
 
 SourceFacts FactsOf(const UnitLibrary& library, std::uint32_t index) {
@@ -63,7 +65,11 @@ pascal::IncludeText ReadInclude(void* context, std::string_view name, std::uint1
     Parsing& parsing = *static_cast<Parsing*>(context);
     const UnitLibrary& library = *parsing.library;
     const std::uint32_t source = parsing.files[from < parsing.files.size() ? from : 0];
-    const SourceFacts facts = FactsOf(library, source);
+    auto [known, added] = parsing.facts.try_emplace(source);
+    if (added) {
+        known->second = FactsOf(library, source);
+    }
+    const SourceFacts& facts = known->second;
     const auto targets = library.reference->includes[source];
     for (std::size_t k = 0; k < facts.includes.size() && k < targets.size(); ++k) {
         if (facts.includes[k].name != name || targets[k] == kNoTarget) {
