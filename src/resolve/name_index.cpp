@@ -25,6 +25,55 @@ constexpr auto Before = [](const NameEntry& a, const NameEntry& b) {
     return std::tie(a.scope, a.hash, a.index) < std::tie(b.scope, b.hash, b.index);
 };
 
+std::size_t SlotOf(std::uint32_t scope, std::uint32_t hash, std::size_t mask) {
+    return static_cast<std::size_t>(((std::uint64_t{scope} << 32 | hash) * 0x9e3779b97f4a7c15ull) >>
+                                    32) &
+           mask;
+}
+
+// Where each run of entries of one scope and hash starts, at most half the slots full.
+std::vector<std::uint32_t> StartsOf(const std::vector<NameEntry>& entries) {
+    std::size_t size = 16;
+    while (size < 2 * entries.size()) {
+        size *= 2;
+    }
+    std::vector<std::uint32_t> starts(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const NameEntry& entry = entries[i];
+        if (i > 0 && entries[i - 1].scope == entry.scope && entries[i - 1].hash == entry.hash) {
+            continue;
+        }
+        std::size_t slot = SlotOf(entry.scope, entry.hash, mask);
+        while (starts[slot] != 0) {
+            slot = (slot + 1) & mask;
+        }
+        starts[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+    return starts;
+}
+
+// The first entry of scope and hash, or entries.size() when there is none.
+std::size_t FirstOf(const NameIndex& index, std::uint32_t scope, std::uint32_t hash) {
+    if (index.starts.empty()) {  // an index not made by MakeNameIndex
+        const NameEntry key{scope, hash, 0};
+        return static_cast<std::size_t>(
+            std::lower_bound(index.entries.begin(), index.entries.end(), key, Before) -
+            index.entries.begin());
+    }
+    const std::size_t mask = index.starts.size() - 1;
+    for (std::size_t slot = SlotOf(scope, hash, mask);; slot = (slot + 1) & mask) {
+        const std::uint32_t start = index.starts[slot];
+        if (start == 0) {
+            return index.entries.size();
+        }
+        const NameEntry& entry = index.entries[start - 1];
+        if (entry.scope == scope && entry.hash == hash) {
+            return start - 1;
+        }
+    }
+}
+
 std::string_view NameOf(const SourceModel& model, std::uint32_t index) {
     if ((index & kUsesBit) != 0) {
         const pascal::UsesEntry& uses = model.uses[index & ~kUsesBit];
@@ -63,6 +112,7 @@ NameIndex MakeNameIndex(const SourceModel& model) {
     // Declarations first in source order, then the uses entries: a section's own names
     // and the units it names never share a name in code that compiles.
     std::sort(index.entries.begin(), index.entries.end(), Before);
+    index.starts = StartsOf(index.entries);
     return index;
 }
 
@@ -70,7 +120,7 @@ void FindNames(const NameIndex& index, const SourceModel& model, std::uint32_t s
                std::string_view name, std::vector<std::uint32_t>& found) {
     found.clear();
     const NameEntry key{scope, FoldedNameHash(name), 0};
-    auto it = std::lower_bound(index.entries.begin(), index.entries.end(), key, Before);
+    auto it = index.entries.begin() + static_cast<std::ptrdiff_t>(FirstOf(index, scope, key.hash));
     for (; it != index.entries.end() && it->scope == scope && it->hash == key.hash &&
            found.size() < kMaxNamesFound;
          ++it) {

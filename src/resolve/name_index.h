@@ -1,8 +1,8 @@
 #pragma once
 
 // The names each scope of a model declares, found by name without regard to letter case:
-// one sorted table per model, so a lookup is a binary search and not a walk of the
-// scope's declarations.
+// one sorted table per model, and a hash table of where each scope's names of one hash
+// start in it, so a lookup is a probe or two and not a walk of the scope's declarations.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,8 @@ inline constexpr std::uint32_t kUsesBit = 0x80000000u;
 struct NameIndex {
     std::vector<NameEntry> entries{};      ///< by scope, hash, then the order of the source
     std::vector<std::uint32_t> helpers{};  ///< the helper types declared, in source order
+    /// Open addressing by scope and hash: 1 + the first of their entries; 0 is empty.
+    std::vector<std::uint32_t> starts{};
 };
 
 /// The hash NameIndex keys names by: FNV-1a of the name in lower case.

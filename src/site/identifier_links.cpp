@@ -132,7 +132,8 @@ std::shared_ptr<const UnitInterface> ParseUnit(UnitLibrary& library, std::uint32
     unit->anchors = resolve::AnchorsOtherUnitsReach(unit->model);
     const std::size_t anchorBytes = unit->anchors.bytes();
     unit->bytes = resolve::ModelBytes(unit->model) + unit->names.capacity() +
-                  unit->index.entries.capacity() * sizeof(resolve::NameEntry) + anchorBytes;
+                  unit->index.entries.capacity() * sizeof(resolve::NameEntry) +
+                  unit->index.starts.capacity() * sizeof(std::uint32_t) + anchorBytes;
     return unit;
 }
 
