@@ -117,15 +117,15 @@ NameIndex MakeNameIndex(const SourceModel& model) {
 }
 
 void FindNames(const NameIndex& index, const SourceModel& model, std::uint32_t scope,
-               std::string_view name, std::vector<std::uint32_t>& found) {
-    found.clear();
+               std::string_view name, FoundNames& found) {
+    found.count = 0;
     const NameEntry key{scope, FoldedNameHash(name), 0};
     auto it = index.entries.begin() + static_cast<std::ptrdiff_t>(FirstOf(index, scope, key.hash));
     for (; it != index.entries.end() && it->scope == scope && it->hash == key.hash &&
-           found.size() < kMaxNamesFound;
+           found.count < kMaxNamesFound;
          ++it) {
         if (EqualsIgnoringAsciiCase(NameOf(model, it->index), name)) {
-            found.push_back(it->index);
+            found.entries[found.count++] = it->index;
         }
     }
 }

@@ -4,6 +4,7 @@
 // one sorted table per model, and a hash table of where each scope's names of one hash
 // start in it, so a lookup is a probe or two and not a walk of the scope's declarations.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,10 +43,20 @@ NameIndex MakeNameIndex(const pascal::SourceModel& model);
 /// include of itself), not overloads: FindNames gives no more.
 inline constexpr std::size_t kMaxNamesFound = 128;
 
+/// What FindNames found: held in place, for most lookups find one name or none and the
+/// resolver makes millions of them.
+struct FoundNames {
+    std::uint32_t count = 0;
+    std::array<std::uint32_t, kMaxNamesFound> entries;  ///< the first count of them
+
+    const std::uint32_t* begin() const { return entries.data(); }
+    const std::uint32_t* end() const { return entries.data() + count; }
+};
+
 /// The entries of scope whose name is name (any case), in source order, at most
 /// kMaxNamesFound of them.
 void FindNames(const NameIndex& index, const pascal::SourceModel& model, std::uint32_t scope,
-               std::string_view name, std::vector<std::uint32_t>& found);
+               std::string_view name, FoundNames& found);
 
 /// The entries of scope, by name hash.
 std::span<const NameEntry> EntriesOf(const NameIndex& index, std::uint32_t scope);

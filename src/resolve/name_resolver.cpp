@@ -138,7 +138,7 @@ Target FirstHeading(const Resolver& r, Target t) {
     if (decl.kind != DeclKind::Routine || (decl.flags & pascal::kForward) != 0) {
         return t;
     }
-    std::vector<std::uint32_t> found;
+    FoundNames found;
     FindNames(*r.names[t.model], m, decl.scope, decl.name, found);
     for (const std::uint32_t d : found) {
         const Declaration& other = m.declarations[d];
@@ -196,7 +196,7 @@ void Settle(const Resolver& r, Candidates& c) {
 /// for units) only when withUnits.
 void NamesOf(Resolver& r, std::uint32_t model, std::uint32_t scope, std::string_view name,
              const Wanted& wanted, bool withUnits, Candidates& c) {
-    std::vector<std::uint32_t> found;
+    FoundNames found;
     FindNames(*r.names[model], ModelOf(r, model), scope, name, found);
     const bool onlyRoutines = !c.found.empty();
     for (const std::uint32_t index : found) {
@@ -728,7 +728,7 @@ Target HeadingOf(Resolver& r, Target t) {
     if (!body.found() || body.scope == kNone) {
         return {};
     }
-    std::vector<std::uint32_t> found;
+    FoundNames found;
     FindNames(*r.names[body.model], ModelOf(r, body.model), body.scope, decl.name, found);
     Target only;
     int methods = 0;

@@ -63,7 +63,7 @@ TEST(NameIndex, FindsWhatAWalkOfTheDeclarationsFindsInEveryScope) {
         asked.insert({scope, "field1"});
         asked.insert({scope, "kA7"});
     }
-    std::vector<std::uint32_t> found;
+    FoundNames found;
     std::size_t nonEmpty = 0;
     for (const auto& [scope, name] : asked) {
         std::vector<std::uint32_t> walked;
@@ -80,7 +80,8 @@ TEST(NameIndex, FindsWhatAWalkOfTheDeclarationsFindsInEveryScope) {
         }
         for (const std::string& spelt : {name, upper}) {
             FindNames(index, model, scope, spelt, found);
-            EXPECT_EQ(found, walked) << spelt << " in scope " << scope;
+            EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), walked)
+                << spelt << " in scope " << scope;
         }
         nonEmpty += walked.empty() ? 0 : 1;
     }
