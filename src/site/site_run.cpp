@@ -611,8 +611,10 @@ std::uint64_t ShareOf(const SiteFile& file) {
     return std::min(kMemoryBudget, 2 * file.size + 2 * kPageChunkSize);
 }
 
+// With identifier links the pages' budget bounds the run, and the phases before and after
+// them share it too: with the plain budget the few largest sources were read one at a time.
 std::uint64_t BudgetOf(const Run& run) {
-    return run.linkShares.empty() ? kMemoryBudget : kLinkingBudget;
+    return run.linkShares.empty() && !run.options.identifierLinks ? kMemoryBudget : kLinkingBudget;
 }
 
 // The share of file in the budget of BudgetOf(run).
