@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <thread>
+#include <utility>
 
 #include "common/source_reader.h"
 #include "site/append_decimal.h"
@@ -146,40 +148,63 @@ void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
     }
 }
 
-// Calls visit(page, use) for each use that data's pages hold packed.
+// Calls visit(use) for each use that a page holds packed.
 template <typename Visit>
-void ForEachPackedUse(const ReferenceData& data, Visit visit) {
-    for (std::uint32_t page = 0; page < data.byPage.size(); ++page) {
-        const std::string_view packed = data.byPage[page];
-        DeclarationUse use{0, 0, 0};
-        for (std::size_t at = 0; at < packed.size();) {
-            const std::uint32_t unitStep = ReadPacked(packed, at);
-            const std::uint32_t declarationStep = ReadPacked(packed, at);
-            const std::uint32_t lineStep = ReadPacked(packed, at);
-            use.unit += unitStep;
-            use.declaration = (unitStep == 0 ? use.declaration : 0) + declarationStep;
-            use.line = (unitStep == 0 && declarationStep == 0 ? use.line : 0) + lineStep;
-            visit(page, use);
-        }
+void ForEachPackedUse(std::string_view packed, Visit visit) {
+    DeclarationUse use{0, 0, 0};
+    for (std::size_t at = 0; at < packed.size();) {
+        const std::uint32_t unitStep = ReadPacked(packed, at);
+        const std::uint32_t declarationStep = ReadPacked(packed, at);
+        const std::uint32_t lineStep = ReadPacked(packed, at);
+        use.unit += unitStep;
+        use.declaration = (unitStep == 0 ? use.declaration : 0) + declarationStep;
+        use.line = (unitStep == 0 && declarationStep == 0 ? use.line : 0) + lineStep;
+        visit(use);
     }
 }
 
-// Every page's uses by the unit declaring what they use, read twice (to count each unit's,
-// then to keep them); the packed ones are let go of.
-std::vector<std::vector<UseAt>> UsesByUnit(ReferenceData& data) {
-    std::vector<std::uint32_t> counts(data.byPage.size(), 0);
-    ForEachPackedUse(data, [&](std::uint32_t, const DeclarationUse& use) {
-        if (use.unit < counts.size()) {
-            ++counts[use.unit];
+// Every page's uses by the unit declaring what they use, in no set order. The pages are
+// cut into a run of them per thread; each run's uses are counted by unit, and then put in
+// place, read twice so that each unit's list is allocated once.
+std::vector<std::vector<UseAt>> UsesByUnit(ReferenceData& data, unsigned jobs) {
+    const std::size_t pages = data.byPage.size();
+    const std::size_t runs = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(pages, 1));
+    const auto pagesOf = [&](std::size_t run) {
+        return std::pair{static_cast<std::uint32_t>(pages * run / runs),
+                         static_cast<std::uint32_t>(pages * (run + 1) / runs)};
+    };
+    // Per run and unit: the count of its uses, then where the run's first goes.
+    std::vector<std::uint32_t> at(runs * pages, 0);
+    ParallelFor(runs, jobs, [&](std::size_t run) {
+        std::uint32_t* counts = at.data() + run * pages;
+        const auto [first, last] = pagesOf(run);
+        for (std::uint32_t page = first; page < last; ++page) {
+            ForEachPackedUse(data.byPage[page], [&](const DeclarationUse& use) {
+                if (use.unit < pages) {
+                    ++counts[use.unit];
+                }
+            });
         }
     });
-    std::vector<std::vector<UseAt>> byUnit(data.byPage.size());
-    for (std::size_t unit = 0; unit < byUnit.size(); ++unit) {
-        byUnit[unit].reserve(counts[unit]);
-    }
-    ForEachPackedUse(data, [&](std::uint32_t page, const DeclarationUse& use) {
-        if (use.unit < byUnit.size()) {
-            byUnit[use.unit].push_back({use.declaration, page, use.line});
+    std::vector<std::vector<UseAt>> byUnit(pages);
+    ParallelFor(pages, jobs, [&](std::size_t unit) {
+        std::uint32_t total = 0;
+        for (std::size_t run = 0; run < runs; ++run) {
+            const std::uint32_t count = at[run * pages + unit];
+            at[run * pages + unit] = total;
+            total += count;
+        }
+        byUnit[unit].resize(total);
+    });
+    ParallelFor(runs, jobs, [&](std::size_t run) {
+        std::uint32_t* next = at.data() + run * pages;
+        const auto [first, last] = pagesOf(run);
+        for (std::uint32_t page = first; page < last; ++page) {
+            ForEachPackedUse(data.byPage[page], [&](const DeclarationUse& use) {
+                if (use.unit < pages) {
+                    byUnit[use.unit][next[use.unit]++] = {use.declaration, page, use.line};
+                }
+            });
         }
     });
     std::vector<std::string>().swap(data.byPage);
@@ -265,18 +290,22 @@ std::string LinesDataText(std::string_view page, std::string_view text,
 std::vector<XrefFile> MakeReferenceFiles(ReferenceData& data, HoverData& hover,
                                          const std::vector<std::string>& pagePaths, unsigned jobs) {
     UnpackAllNotes(hover, jobs);
+    // What each unit's pages show, found while the uses are put by unit.
     std::vector<std::vector<Shown>> shownBy(data.byPage.size());
-    for (HoverPart& part : hover.byPart) {
-        for (auto& [page, entry] : part.pages) {
-            if (entry.root >= shownBy.size()) {
-                continue;
-            }
-            for (std::uint32_t k = 0; k < entry.notes.size(); ++k) {
-                shownBy[entry.root].push_back({entry.notes[k].declaration, &page, &entry, k});
+    std::thread finding([&] {
+        for (HoverPart& part : hover.byPart) {
+            for (auto& [page, entry] : part.pages) {
+                if (entry.root >= shownBy.size()) {
+                    continue;
+                }
+                for (std::uint32_t k = 0; k < entry.notes.size(); ++k) {
+                    shownBy[entry.root].push_back({entry.notes[k].declaration, &page, &entry, k});
+                }
             }
         }
-    }
-    std::vector<std::vector<UseAt>> byUnit = UsesByUnit(data);
+    });
+    std::vector<std::vector<UseAt>> byUnit = UsesByUnit(data, jobs);
+    finding.join();
     std::vector<std::vector<XrefFile>> filesBy(byUnit.size());
     ParallelFor(byUnit.size(), jobs, [&](std::size_t unit) {
         std::vector<UseAt> uses = std::move(byUnit[unit]);
