@@ -595,8 +595,13 @@ void HoldOnly(Worker& worker, std::uint64_t bytes) {
 
 // The memory the files being converted at once may take, so a tree of large files cannot
 // make the run large: a file waits until its share is free, and one larger than the whole
-// budget runs alone.
-constexpr std::uint64_t kMemoryBudget = 16ull << 20;
+// budget runs alone. At 16 MiB the few sources of several MB went one at a time, and the
+// pages took twice as long as the rest of the tree needed.
+constexpr std::uint64_t kMemoryBudget = 32ull << 20;
+// With the search the run keeps its data to the end, which takes several times more than
+// pages being written: their budget is larger, and the search data's words are collected
+// with each page.
+constexpr std::uint64_t kSearchBudget = 64ull << 20;
 // With identifier links a page's share is what parsing its unit takes: about ten bytes
 // for each byte of the unit and the files it includes (tokens, names and their links).
 constexpr std::uint64_t kLinkingBudget = 256ull << 20;
@@ -614,7 +619,10 @@ std::uint64_t ShareOf(const SiteFile& file) {
 // With identifier links the pages' budget bounds the run, and the phases before and after
 // them share it too: with the plain budget the few largest sources were read one at a time.
 std::uint64_t BudgetOf(const Run& run) {
-    return run.linkShares.empty() && !run.options.identifierLinks ? kMemoryBudget : kLinkingBudget;
+    if (!run.linkShares.empty() || run.options.identifierLinks) {
+        return kLinkingBudget;
+    }
+    return run.options.search ? kSearchBudget : kMemoryBudget;
 }
 
 // The share of file in the budget of BudgetOf(run).

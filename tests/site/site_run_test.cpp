@@ -149,9 +149,10 @@ TEST(SiteRun, PagesAreTheSameWhateverTheNumberOfJobs) {
 TEST(SiteRun, EveryPageIsWrittenWhateverTheSizesAndTheJobs) {
     test::TempDir dir;
     const std::string line = "procedure P; begin { a comment } WriteLn('text'); end;\n";
-    // Up to 16 threads, the largest for the first thread alone.
+    // Up to 16 threads, the largest for the first thread alone (its share above half the
+    // budget of a run with the search), the one before it for the first three.
     const std::vector<std::size_t> sizes = {0,        40,       4 << 10,  200 << 10, 700 << 10,
-                                            3u << 20, 3u << 20, 9u << 19, 20};
+                                            3u << 20, 3u << 20, 9u << 20, 17u << 20, 20};
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         std::string text;
