@@ -169,43 +169,38 @@ void ForEachPackedUse(std::string_view packed, Visit visit) {
 std::vector<std::vector<UseAt>> UsesByUnit(ReferenceData& data, unsigned jobs) {
     const std::size_t pages = data.byPage.size();
     const std::size_t runs = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(pages, 1));
-    const auto pagesOf = [&](std::size_t run) {
-        return std::pair{static_cast<std::uint32_t>(pages * run / runs),
-                         static_cast<std::uint32_t>(pages * (run + 1) / runs)};
+    // Calls visit(at, page, use) for each use of a known unit on the pages of each run, on
+    // one thread a run; at is the run's row of per-unit numbers.
+    std::vector<std::uint32_t> numbers(runs * pages, 0);
+    const auto forEachUse = [&](auto visit) {
+        ParallelFor(runs, jobs, [&](std::size_t run) {
+            std::uint32_t* at = numbers.data() + run * pages;
+            for (auto page = static_cast<std::uint32_t>(pages * run / runs);
+                 page < pages * (run + 1) / runs; ++page) {
+                ForEachPackedUse(data.byPage[page], [&](const DeclarationUse& use) {
+                    if (use.unit < pages) {
+                        visit(at, page, use);
+                    }
+                });
+            }
+        });
     };
     // Per run and unit: the count of its uses, then where the run's first goes.
-    std::vector<std::uint32_t> at(runs * pages, 0);
-    ParallelFor(runs, jobs, [&](std::size_t run) {
-        std::uint32_t* counts = at.data() + run * pages;
-        const auto [first, last] = pagesOf(run);
-        for (std::uint32_t page = first; page < last; ++page) {
-            ForEachPackedUse(data.byPage[page], [&](const DeclarationUse& use) {
-                if (use.unit < pages) {
-                    ++counts[use.unit];
-                }
-            });
-        }
+    forEachUse([](std::uint32_t* counts, std::uint32_t, const DeclarationUse& use) {
+        ++counts[use.unit];
     });
     std::vector<std::vector<UseAt>> byUnit(pages);
     ParallelFor(pages, jobs, [&](std::size_t unit) {
         std::uint32_t total = 0;
         for (std::size_t run = 0; run < runs; ++run) {
-            const std::uint32_t count = at[run * pages + unit];
-            at[run * pages + unit] = total;
+            const std::uint32_t count = numbers[run * pages + unit];
+            numbers[run * pages + unit] = total;
             total += count;
         }
         byUnit[unit].resize(total);
     });
-    ParallelFor(runs, jobs, [&](std::size_t run) {
-        std::uint32_t* next = at.data() + run * pages;
-        const auto [first, last] = pagesOf(run);
-        for (std::uint32_t page = first; page < last; ++page) {
-            ForEachPackedUse(data.byPage[page], [&](const DeclarationUse& use) {
-                if (use.unit < pages) {
-                    byUnit[use.unit][next[use.unit]++] = {use.declaration, page, use.line};
-                }
-            });
-        }
+    forEachUse([&](std::uint32_t* next, std::uint32_t page, const DeclarationUse& use) {
+        byUnit[use.unit][next[use.unit]++] = {use.declaration, page, use.line};
     });
     std::vector<std::string>().swap(data.byPage);
     return byUnit;
