@@ -929,6 +929,12 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
     std::stable_sort(files.begin(), files.end(), [&](const SiteFile* a, const SiteFile* b) {
         return shareOf(*a) != shareOf(*b) ? shareOf(*a) > shareOf(*b) : a->size > b->size;
     });
+    // The shares as the files stood before any was read: reading a file sets its size while
+    // other threads look for files that fit.
+    std::vector<std::uint64_t> shares(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        shares[i] = shareOf(*files[i]);
+    }
     if (showProgress) {
         StartProgress(run.progress, std::max(progressTotal, files.size()));
     }
@@ -943,7 +949,7 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
         const std::uint64_t largest = whole / (lanes++ + 1);
         // Shares fall as sizes do: this thread's files are those from the first that fits.
         const auto fits = std::partition_point(
-            files.begin(), files.end(), [&](const SiteFile* f) { return shareOf(*f) > largest; });
+            shares.begin(), shares.end(), [&](std::uint64_t share) { return share > largest; });
         const auto take = [&](std::size_t i) {
             return !taken[i].load(std::memory_order_relaxed) && !taken[i].exchange(true);
         };
@@ -961,7 +967,7 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
         // Takes and does a later file whose share is free now; false when there is none.
         const auto convertOneThatFits = [&](std::size_t after) {
             for (std::size_t j = after; j < files.size(); ++j) {
-                const std::uint64_t share = shareOf(*files[j]);
+                const std::uint64_t share = shares[j];
                 if (!taken[j].load(std::memory_order_relaxed) && TryTake(budget, share)) {
                     if (take(j)) {
                         convertOne(j, share);
@@ -972,12 +978,12 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
             }
             return false;
         };
-        for (std::size_t i = static_cast<std::size_t>(fits - files.begin());
+        for (std::size_t i = static_cast<std::size_t>(fits - shares.begin());
              i < files.size() && !platform::BreakRequested(); ++i) {
             if (!take(i)) {
                 continue;
             }
-            const std::uint64_t share = shareOf(*files[i]);
+            const std::uint64_t share = shares[i];
             // While its share is not free, smaller files that fit are done meanwhile.
             bool held = TryTake(budget, share);
             while (!held && !platform::BreakRequested() && convertOneThatFits(i + 1)) {
