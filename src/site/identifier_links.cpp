@@ -575,8 +575,7 @@ void LetGoOfUnits(UnitLibrary& library) {
     library.units.clear();
     library.included.clear();
     library.bytes = 0;
-    const std::lock_guard<std::mutex> hold(library.tokenRoom.lock);
-    library.tokenRoom.spare.clear();
+    FreeSpares(library.tokenRoom);
 }
 
 std::uint64_t BytesOf(const PageIdentifiers& links) {

@@ -37,6 +37,13 @@ void KeepSpare(ScratchPool<T>& pool, std::unique_ptr<T> item) {
     pool.spare.push_back(std::move(item));
 }
 
+/// Frees the pool's spare buffers; those borrowed come back as usual.
+template <typename T>
+void FreeSpares(ScratchPool<T>& pool) {
+    const std::lock_guard<std::mutex> hold(pool.lock);
+    pool.spare.clear();
+}
+
 /// A buffer borrowed from a pool for one scope, given back when the scope ends.
 template <typename T>
 struct Borrowed {

@@ -271,8 +271,7 @@ ScratchPool<WordTable> wordTables;
 }  // namespace
 
 void LetGoOfWordTables() {
-    const std::lock_guard<std::mutex> hold(wordTables.lock);
-    wordTables.spare.clear();
+    FreeSpares(wordTables);
 }
 
 SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
