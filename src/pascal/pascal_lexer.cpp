@@ -134,11 +134,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// Where a scan starts: after a UTF-8 byte order mark.
-std::size_t ScanStart(std::string_view text) {
-    return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-}
-
 // The bytes that end a highlighter word: the delimiters and the line ends (the scan sees
 // lines).
 constexpr std::array<bool, 256> kEndsWord = [] {
@@ -295,7 +290,6 @@ void FollowInclude(Lexer& lx, std::string_view name, std::uint32_t line) {
                 .tokens = lx.tokens,
                 .files = lx.files,
                 .stopped = lx.stopped};
-    inner.i = ScanStart(text);
     inner.inAsm = lx.inAsm;
     inner.scopedEnums = lx.scopedEnums;
     LexFile(inner);
@@ -800,7 +794,6 @@ void LexSource(std::string_view text, ConditionalState& conditions, const LexOpt
              .tokens = tokens,
              .files = files,
              .stopped = stopped};
-    lx.i = ScanStart(text);
     LexFile(lx);
     Token end;
     end.offset = static_cast<std::uint32_t>(stopped ? lx.i : text.size());

@@ -127,9 +127,11 @@ struct LexOptions {
 /// the source as file 0 and every file read for an include directive, whose tokens take
 /// the directive's place. Each directive goes to ApplyDirective on conditions, which ends
 /// as the source leaves it, and every token carries IsActive and IsDoubtful as they stood
-/// at it. A Ctrl-Z ends a text, a UTF-8 byte order mark at its start is passed over. Every
-/// file is scanned from a fresh highlighter state, as its own page is, except that a file
-/// included inside an asm block starts inside it.
+/// at it. A Ctrl-Z ends a text. Texts are taken as their pages show them: a UTF-8 byte
+/// order mark is the decoder's to take off, as it does for the page (else the lexer would
+/// pass over a second one that the page shows as a word). Every file is scanned from a
+/// fresh highlighter state, as its own page is, except that a file included inside an asm
+/// block starts inside it.
 void LexSource(std::string_view text, ConditionalState& conditions, const LexOptions& options,
                std::vector<Token>& tokens, std::vector<SourceFile>& files);
 

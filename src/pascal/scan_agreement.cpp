@@ -146,6 +146,7 @@ std::string StringProblem(std::string_view text, const Token& token,
 }  // namespace
 
 std::string ScanDisagreement(std::string_view text) {
+    // As the site decodes a file for its page and its parse.
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }

@@ -33,11 +33,16 @@ bool IsSource(const fs::path& path) {
            ext == ".dpr";
 }
 
+// A file's text as the site decodes it: without a byte order mark.
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    return bytes.str();
+    std::string text = bytes.str();
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
+    return text;
 }
 
 struct Tree {

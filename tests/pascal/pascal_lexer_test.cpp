@@ -113,8 +113,13 @@ INSTANTIATE_TEST_SUITE_P(Tokens, LexerSpelling, testing::Values(
         {"kw:asm", "kw:end", "id:z"}},
     SpellingCase{"directives", "{$IFDEF X}(*$I a.inc*){$} // {$B+}",
         {"dir:IFDEF X", "dir:I a.inc", "dir:"}},
-    SpellingCase{"byte_order_mark_and_ctrl_z", "\xEF\xBB\xBFunit U;\x1a end",
-        {"kw:unit", "id:U", "sym:;"}}), CaseName());
+    SpellingCase{"ctrl_z_ends_the_text", "unit U;\x1a end",
+        {"kw:unit", "id:U", "sym:;"}},
+    // The decoder takes a byte order mark off; one left is a word, as the page shows it.
+    SpellingCase{"a_byte_order_mark_left_is_part_of_a_word", "\xEF\xBB\xBFunit U;",
+        {"id:\xEF\xBB\xBFunit", "id:U", "sym:;"}},
+    SpellingCase{"a_second_byte_order_mark_is_a_word", "\xEF\xBB\xBF\xEF\xBB\xBF unit",
+        {"id:\xEF\xBB\xBF\xEF\xBB\xBF", "kw:unit"}}), CaseName());
 // clang-format on
 
 TEST(LexerPositions, CountLinesAtEveryKindOfLineEndAndColumnsInBytes) {
