@@ -1623,7 +1623,10 @@ int PublishSite(Run& run) {
         }
         const std::vector<FileEntry> written = WriteIndexesAndStylesheet(run, search);
         RemoveEmptyDirectories(run);
-        SaveManifest(run, written, false);
+        // A run that failed somewhere did not finish its work: its manifest stays a journal,
+        // so the next run does the work again (and says what fails) rather than finding
+        // nothing changed.
+        SaveManifest(run, written, run.failures > 0);
     }
     ReportSummary(run.progress, Summary(run));
     return run.failures > 0 ? kSomethingFailed : 0;

@@ -30,6 +30,28 @@ std::vector<std::string> SearchFiles(const std::vector<std::string>& changed) {
     return search;
 }
 
+// After a run refused to overwrite file, a file of someone else's in site: each run that
+// follows refuses again (not "nothing changed"), until the file is gone and a run writes its
+// own in its place.
+void ExpectRefusedUntilRemoved(const fs::path& top, const std::string& site,
+                               const std::string& file) {
+    const test::RunResult again = RunSite({"--search", "tree", site}, top);
+    EXPECT_EQ(again.exitStatus, 1) << again.standardError;
+    EXPECT_NE(again.standardError.find(file + " exists and was not written by codeglow-site"),
+              std::string::npos)
+        << again.standardError;
+    EXPECT_EQ(test::ReadFile(top / site / file), "mine\n");
+    fs::remove(top / site / file);
+    const test::RunResult mended = RunSite({"--search", "tree", site}, top);
+    EXPECT_EQ(mended.exitStatus, 0) << mended.standardError;
+    EXPECT_NE(test::ReadFile(top / site / file), "mine\n");
+    EXPECT_TRUE(fs::is_regular_file(top / site / file));
+    const test::RunResult after = RunSite({"--search", "tree", site}, top);
+    EXPECT_EQ(after.exitStatus, 0) << after.standardError;
+    EXPECT_NE(after.standardError.find(" 0 pages written"), std::string::npos)
+        << after.standardError;
+}
+
 TEST(SearchRun, WritesTheDataWithTheSiteAndRewritesOnlyWhatAChangeTouches) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
@@ -140,6 +162,7 @@ TEST(SearchRun, LineListsWrittenWithThePagesAreListedOnceAndTheSameOnAnyThreads)
               std::string::npos)
         << run.standardError;
     EXPECT_EQ(test::ReadFile(dir.path / "eight" / single), "mine\n");
+    ExpectRefusedUntilRemoved(dir.path, "eight", single);
 }
 
 TEST(SearchRun, LeavesAFileInItsPlaceThatTheSiteDidNotWrite) {
@@ -153,6 +176,7 @@ TEST(SearchRun, LeavesAFileInItsPlaceThatTheSiteDidNotWrite) {
               std::string::npos)
         << run.standardError;
     EXPECT_EQ(test::ReadFile(dir.path / "site/codeglow-search/n0.js"), "mine\n");
+    ExpectRefusedUntilRemoved(dir.path, "site", "codeglow-search/n0.js");
 }
 
 }  // namespace
