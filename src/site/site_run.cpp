@@ -81,6 +81,9 @@ struct SiteFile {
     /// With identifier links: the source is as the earlier run saw it, so its page stays
     /// untouched when its links, and so its text, come out the same.
     bool keepIfSame = false;
+    /// It failed after the plan, when what stood where its page goes was the site's or
+    /// nothing; the atomic writes left that as it was, so the site still owns it.
+    bool failedLate = false;
 };
 
 FileExtras& ExtrasOf(SiteFile& file) {
@@ -444,7 +447,7 @@ void MakeManifest(const Run& run, const std::vector<FileEntry>& files, bool jour
             AppendPageLines(text, {source.path, shortened ? std::string_view(page) : "", file.size,
                                    file.modifiedNs, file.lines, file.linkHash,
                                    EncodingNameOf(file.encoding), source.facts});
-        } else if (journal && file.outcome == Outcome::ToWrite) {
+        } else if (journal && (file.outcome == Outcome::ToWrite || file.failedLate)) {
             AppendPendingLine(text, source.path);
         }
         flushFull();
@@ -653,6 +656,11 @@ void TrimBuffers(Worker& worker) {
 // Records that the page of file could not be written, and why.
 void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std::string& reason) {
     file.outcome = Outcome::Failed;
+    file.failedLate = true;
+    // Its uses are not on the page a reader finds there.
+    if (const std::size_t index = IndexOf(run, file); index < run.uses.byPage.size()) {
+        std::string().swap(run.uses.byPage[index]);
+    }
     SetProblem(file, "its page cannot be written: " + reason);
     Fail(run, "cannot write " + pagePath + ": " + reason);
 }
@@ -664,6 +672,7 @@ bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text
     const std::string sourcePath = InSource(run, PathOf(run, file));
     if (!ReadFileBelow(run.sources, PathOf(run, file), worker.bytes, reason)) {
         file.outcome = Outcome::Failed;
+        file.failedLate = true;
         SetProblem(file, reason);
         Fail(run, "cannot read " + sourcePath + ": " + reason);
         return false;

@@ -836,6 +836,53 @@ TEST(SiteRun, IdentifierLinksGoToTheDeclarationsTheCompilerWouldTake) {
 // Declarations in an include file belong to the unit that includes it: its page shows them
 // with their anchors and links as that unit sees them. A file two units include shows the
 // first's; links through the other's would land on names it does not show, and stay plain.
+// Whether a references data file lists a use on page.
+bool ReferencesList(const fs::path& site, const std::string& page) {
+    const fs::path folder = site / "codeglow-xref/r";
+    if (!fs::exists(folder)) {
+        return false;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() &&
+            test::ReadFile(entry.path()).find("\"" + page + "\"") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A page that cannot be written (a directory stands where its temporary goes) leaves the
+// page an earlier run wrote, which is still the site's: once the way is clear the next run
+// writes it. Meanwhile no reference lists lines of the page that was not written.
+TEST(SiteRun, APageThatFailedToBeWrittenIsWrittenByTheNextRun) {
+    test::TempDir dir;
+    const fs::path site = dir.path / "site";
+    const std::string before = "program p;\nuses a;\nbegin X := 1; end.";
+    const std::string after = "program p;\nuses a;\nbegin\n  X := 2;\nend.";
+    Write(dir.path / "tree/a.pas", "unit a;\ninterface\nvar X: Integer;\nimplementation\nend.\n");
+    Write(dir.path / "tree/p.pas", before + "\n");
+    const std::vector<std::string> args = {"--identifier-links", "tree", "site"};
+    ASSERT_EQ(RunSite(args, dir.path).exitStatus, 0);
+    EXPECT_TRUE(ReferencesList(site, "p.pas.html"));
+
+    Write(dir.path / "tree/p.pas", after + "\n");
+    fs::create_directory(site / "p.pas.html.tmp");
+    const test::RunResult failed = RunSite(args, dir.path);
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_NE(failed.standardError.find("cannot write "), std::string::npos)
+        << failed.standardError;
+    EXPECT_EQ(ListingText(test::ReadFile(site / "p.pas.html")), before);
+    EXPECT_FALSE(ReferencesList(site, "p.pas.html"));
+
+    fs::remove(site / "p.pas.html.tmp");
+    const test::RunResult mended = RunSite(args, dir.path);
+    EXPECT_EQ(mended.exitStatus, 0) << mended.standardError;
+    EXPECT_EQ(ListingText(test::ReadFile(site / "p.pas.html")), after);
+    EXPECT_TRUE(ReferencesList(site, "p.pas.html"));
+    EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+    EXPECT_EQ(RunSite(args, dir.path).exitStatus, 0);
+}
+
 TEST(SiteRun, IdentifierLinksReachDeclarationsInIncludeFiles) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
