@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
-#include <thread>
+#include <memory>
+#include <numeric>
+#include <span>
 #include <utility>
 
 #include "common/source_reader.h"
@@ -38,12 +40,15 @@ std::string_view Cut(std::string_view line) {
     return line.substr(0, end);
 }
 
-/// A declaration a page shows, found by its unit's model index.
+/// A page's path and notes, as the hover data holds them.
+using PageEntry = std::pair<const std::string, PageNotes>;
+
+/// A declaration a page shows, found by its unit's model index: note of the page's notes.
+/// Millions are made at once, each set as it is made.
 struct Shown {
-    std::uint32_t declaration = 0;
-    const std::string* page = nullptr;
-    PageNotes* notes = nullptr;
-    std::uint32_t note = 0;
+    std::uint32_t declaration;
+    std::uint32_t note;
+    PageEntry* page;
 };
 
 /// The parts of one page's references as they are made.
@@ -86,7 +91,7 @@ void AddEntry(PageParts& parts, const Shown& shown, const UseAt* first, const Us
     }
     std::string& out = parts.entries;
     out += parts.entries.empty() ? "\n" : ",\n";
-    AppendJsString(out, AnchorOf(*shown.notes, shown.note));
+    AppendJsString(out, AnchorOf(shown.page->second, shown.note));
     out += ":[";
     std::uint32_t lines = 0;
     for (const UseAt* use = first; use != last;) {
@@ -112,19 +117,43 @@ void AddEntry(PageParts& parts, const Shown& shown, const UseAt* first, const Us
         use = end;
     }
     out += ']';
-    shown.notes->notes[shown.note].lines = lines;
-    shown.notes->notes[shown.note].part = parts.part;
+    shown.page->second.notes[shown.note].lines = lines;
+    shown.page->second.notes[shown.note].part = parts.part;
 }
 
-// The references to the declarations of one unit: its uses (each page's without
-// duplicates) sorted, each declaration's listed in the parts of the page that shows it.
-void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
+// uses, by page and then by declaration and line within each page, sorted by declaration,
+// page and line: counted out by declaration, each page's order kept. A unit's uses run to
+// millions (the system unit's), which a comparison sort takes several times longer over.
+void SortByDeclaration(std::vector<UseAt>& uses) {
+    std::uint32_t most = 0;
+    for (const UseAt& use : uses) {
+        most = std::max(most, use.declaration);
+    }
+    if (most / 4 > uses.size()) {  // few uses of a large unit: counting would cost more
+        std::stable_sort(uses.begin(), uses.end(), [](const UseAt& a, const UseAt& b) {
+            return a.declaration < b.declaration;
+        });
+        return;
+    }
+    std::vector<std::uint32_t> start(std::size_t{most} + 2, 0);
+    for (const UseAt& use : uses) {
+        ++start[use.declaration + 1];
+    }
+    for (std::size_t d = 1; d < start.size(); ++d) {
+        start[d] += start[d - 1];
+    }
+    std::vector<UseAt> sorted(uses.size());
+    for (const UseAt& use : uses) {
+        sorted[start[use.declaration]++] = use;
+    }
+    uses.swap(sorted);
+}
+
+// The references to the declarations of one unit: its uses (by page, each page's without
+// duplicates and sorted), each declaration's listed in the parts of the page that shows it.
+void MakeUnitReferences(std::vector<UseAt>& uses, std::span<Shown> shown,
                         const std::vector<std::string>& pagePaths, std::vector<XrefFile>& files) {
-    std::sort(uses.begin(), uses.end(), [](const UseAt& a, const UseAt& b) {
-        return a.declaration != b.declaration ? a.declaration < b.declaration
-               : a.page != b.page             ? a.page < b.page
-                                              : a.line < b.line;
-    });
+    SortByDeclaration(uses);
     std::sort(shown.begin(), shown.end(),
               [](const Shown& a, const Shown& b) { return a.declaration < b.declaration; });
     std::map<std::string_view, PageParts> byPage;  // by path: the same order every run
@@ -137,8 +166,8 @@ void MakeUnitReferences(std::vector<UseAt>& uses, std::vector<Shown>& shown,
             shown.begin(), shown.end(), uses[i].declaration,
             [](const Shown& s, std::uint32_t declaration) { return s.declaration < declaration; });
         if (found != shown.end() && found->declaration == uses[i].declaration) {
-            PageParts& parts = byPage[*found->page];
-            parts.page = found->page;
+            PageParts& parts = byPage[found->page->first];
+            parts.page = &found->page->first;
             AddEntry(parts, *found, uses.data() + i, uses.data() + end, pagePaths, files);
         }
         i = end;
@@ -163,9 +192,59 @@ void ForEachPackedUse(std::string_view packed, Visit visit) {
     }
 }
 
-// Every page's uses by the unit declaring what they use, in no set order. The pages are
-// cut into a run of them per thread; each run's uses are counted by unit, and then put in
-// place, read twice so that each unit's list is allocated once.
+// What the pages of each unit show: all units' in one array, each unit's a span of it
+// (by the unit's tree source), in the order of the parts and of the pages in them.
+struct ShownByUnit {
+    std::unique_ptr<Shown[]> all{};
+    std::vector<std::span<Shown>> of{};
+};
+
+// Counted first, a page at a time, so that the threads then put the notes of the parts in
+// their places.
+ShownByUnit FindShown(HoverData& hover, std::size_t units, unsigned jobs) {
+    std::vector<std::size_t> counts(units, 0);
+    std::vector<std::size_t> startOf;  // of each page, in the parts' order
+    std::vector<std::size_t> firstPage(hover.byPart.size(), 0);
+    for (std::size_t p = 0; p < hover.byPart.size(); ++p) {
+        firstPage[p] = startOf.size();
+        for (const auto& [page, entry] : hover.byPart[p].pages) {
+            startOf.push_back(entry.root < units ? counts[entry.root] : 0);
+            if (entry.root < units) {
+                counts[entry.root] += entry.notes.size();
+            }
+        }
+    }
+    ShownByUnit shown;
+    std::size_t total = 0;
+    for (const std::size_t count : counts) {
+        total += count;
+    }
+    shown.all.reset(new Shown[total]);  // not cleared: the threads set each
+    shown.of.resize(units);
+    for (std::size_t unit = 0, at = 0; unit < units; at += counts[unit++]) {
+        shown.of[unit] = {shown.all.get() + at, counts[unit]};
+    }
+    ParallelFor(hover.byPart.size(), jobs, [&](std::size_t p) {
+        std::size_t at = firstPage[p];
+        for (PageEntry& page : hover.byPart[p].pages) {
+            const std::size_t start = startOf[at++];
+            if (page.second.root >= units) {
+                continue;
+            }
+            Shown* into = shown.of[page.second.root].data() + start;
+            const std::vector<KeptNote>& notes = page.second.notes;
+            for (std::uint32_t k = 0; k < notes.size(); ++k) {
+                into[k] = {notes[k].declaration, k, &page};
+            }
+        }
+    });
+    return shown;
+}
+
+// Every page's uses by the unit declaring what they use, each unit's by page and, within a
+// page, by declaration and line, as AddUses packed them. The pages are cut into a run of
+// them per thread; each run's uses are counted by unit, and then put in place in the runs'
+// order, read twice so that each unit's list is allocated once.
 std::vector<std::vector<UseAt>> UsesByUnit(ReferenceData& data, unsigned jobs) {
     const std::size_t pages = data.byPage.size();
     const std::size_t runs = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(pages, 1));
@@ -285,27 +364,20 @@ std::string LinesDataText(std::string_view page, std::string_view text,
 std::vector<XrefFile> MakeReferenceFiles(ReferenceData& data, HoverData& hover,
                                          const std::vector<std::string>& pagePaths, unsigned jobs) {
     UnpackAllNotes(hover, jobs);
-    // What each unit's pages show, found while the uses are put by unit.
-    std::vector<std::vector<Shown>> shownBy(data.byPage.size());
-    std::thread finding([&] {
-        for (HoverPart& part : hover.byPart) {
-            for (auto& [page, entry] : part.pages) {
-                if (entry.root >= shownBy.size()) {
-                    continue;
-                }
-                for (std::uint32_t k = 0; k < entry.notes.size(); ++k) {
-                    shownBy[entry.root].push_back({entry.notes[k].declaration, &page, &entry, k});
-                }
-            }
-        }
-    });
+    const ShownByUnit shown = FindShown(hover, data.byPage.size(), jobs);
     std::vector<std::vector<UseAt>> byUnit = UsesByUnit(data, jobs);
-    finding.join();
     std::vector<std::vector<XrefFile>> filesBy(byUnit.size());
-    ParallelFor(byUnit.size(), jobs, [&](std::size_t unit) {
+    // The units with the most uses first, so that none of them starts last.
+    std::vector<std::uint32_t> order(byUnit.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return byUnit[a].size() > byUnit[b].size();
+    });
+    ParallelFor(order.size(), jobs, [&](std::size_t k) {
+        const std::uint32_t unit = order[k];
         std::vector<UseAt> uses = std::move(byUnit[unit]);
         if (!uses.empty()) {
-            MakeUnitReferences(uses, shownBy[unit], pagePaths, filesBy[unit]);
+            MakeUnitReferences(uses, shown.of[unit], pagePaths, filesBy[unit]);
         }
     });
     std::vector<XrefFile> files;
