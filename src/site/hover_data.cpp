@@ -115,7 +115,9 @@ std::vector<std::string> HoverDataPaths(const HoverData& data) {
     std::vector<std::string> paths;
     paths.reserve(data.parts);
     for (std::uint32_t k = 0; k < data.parts; ++k) {
-        std::string path = std::string(kXrefDataDir) + "/h";
+        std::string path = std::string(kXrefDataDir) + "/h/";
+        AppendDecimal(path, k % kHoverFolders);
+        path += '/';
         AppendDecimal(path, k);
         paths.push_back(path + ".js");
     }

@@ -4,7 +4,9 @@
 // declarations whose anchors it shows, with their kinds and the unit they belong to. The
 // listing's script loads it with script elements, one part at a time:
 //
-//   codeglow-xref/hK.js   the pages whose page path hashes to part K
+//   codeglow-xref/h/F/K.js   the pages whose page path hashes to part K, F being K modulo
+//                            kHoverFolders: a folder holds few of the parts, so the
+//                            threads that write them seldom wait on the same folder
 //
 // codeglowNotes(K, kindWords, {"page path": ["Unit", "d-Anchor", kind, lines, part, ...]})
 // where kind is a place in kindWords, lines the count of lines that use the declaration and
@@ -24,6 +26,9 @@ namespace codeglow::site {
 
 /// The folder of the data in the site.
 inline constexpr std::string_view kXrefDataDir = "codeglow-xref";
+
+/// The folders the hover data's parts are spread over.
+inline constexpr std::uint32_t kHoverFolders = 64;
 
 /// A declaration a page shows, as the data keeps it until it is written.
 struct KeptNote {

@@ -1,5 +1,6 @@
 #include "site/xref_script.h"
 
+#include "site/hover_data.h"
 #include "site/site_paths.h"
 
 namespace codeglow::site {
@@ -14,6 +15,7 @@ constexpr std::string_view kXrefScript =
   "use strict";
 
   const PARTS = /*hover-parts*/1;
+  const FOLDERS = /*hover-folders*/1;
   const MODULES = ["unit", "program", "library", "package"];  // said without "in"
   const OPEN_FILES = 10;  // files of a reference list shown open, their lines loaded at once
   const LINES_AT_ONCE = 1000;  // lines of a file a reference list shows before "more lines"
@@ -86,7 +88,8 @@ constexpr std::string_view kXrefScript =
   // What the site knows of the declaration at place: its note and unit; null if nothing.
   async function declarationAt(place) {
     if (place === null) return null;
-    await run(`h${Number(hashOf(place.page) % BigInt(PARTS))}.js`);
+    const part = Number(hashOf(place.page) % BigInt(PARTS));
+    await run(`h/${part % FOLDERS}/${part}.js`);
     const entry = pages.get(place.page);
     const note = entry && entry.notes.get(place.anchor);
     if (!note) return null;
@@ -301,11 +304,14 @@ constexpr std::string_view kXrefScript =
 }  // namespace
 
 std::string XrefScriptFor(std::uint32_t parts) {
-    constexpr std::string_view kMarker = "/*hover-parts*/1";
     std::string script(kXrefScript);
-    const std::size_t at = script.find(kMarker);
-    if (at != std::string::npos) {
-        script.replace(at, kMarker.size(), std::to_string(parts));
+    for (const auto& [marker, value] :
+         {std::pair<std::string_view, std::uint32_t>{"/*hover-parts*/1", parts},
+          std::pair<std::string_view, std::uint32_t>{"/*hover-folders*/1", kHoverFolders}}) {
+        const std::size_t at = script.find(marker);
+        if (at != std::string::npos) {
+            script.replace(at, marker.size(), std::to_string(value));
+        }
     }
     return script;
 }

@@ -30,8 +30,15 @@ TEST(HoverData, PartsGrowWithTheSiteAsPowersOfTwo) {
     }
     HoverData data;
     StartHoverData(data, 64);
-    EXPECT_EQ(HoverDataPaths(data).front(), "codeglow-xref/h0.js");
-    EXPECT_EQ(HoverDataPaths(data).back(), "codeglow-xref/h7.js");
+    EXPECT_EQ(HoverDataPaths(data).front(), "codeglow-xref/h/0/0.js");
+    EXPECT_EQ(HoverDataPaths(data).back(), "codeglow-xref/h/7/7.js");
+    // Spread over the folders in turn, so that parts written one after another are in
+    // different folders.
+    StartHoverData(data, 9000);
+    const std::vector<std::string> paths = HoverDataPaths(data);
+    EXPECT_EQ(paths[1], "codeglow-xref/h/1/1.js");
+    EXPECT_EQ(paths[65], "codeglow-xref/h/1/65.js");
+    EXPECT_EQ(paths.back(), "codeglow-xref/h/63/2047.js");
 }
 
 TEST(HoverData, EachPageIsInThePartItsPathPicksWithItsNamesEscaped) {

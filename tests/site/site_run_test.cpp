@@ -685,7 +685,10 @@ void MakeIdentifierTree(const fs::path& top) {
 // The hover data's entry for page: what follows its path in the part that holds it.
 std::string HoverEntryOf(const fs::path& site, const std::string& page) {
     const std::string key = "\"" + page + "\":";
-    for (const auto& entry : fs::directory_iterator(site / "codeglow-xref")) {
+    for (const auto& entry : fs::recursive_directory_iterator(site / "codeglow-xref/h")) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
         const std::string text = test::ReadFile(entry.path());
         const std::size_t at = text.find(key);
         if (at != std::string::npos) {
@@ -711,7 +714,7 @@ std::string DataHolding(const fs::path& folder, const std::string& text) {
 
 // Where word stands among the kind words that a part of the hover data begins with.
 std::string KindPlace(const fs::path& site, std::string_view word) {
-    const std::string text = test::ReadFile(site / "codeglow-xref/h0.js");
+    const std::string text = test::ReadFile(site / "codeglow-xref/h/0/0.js");
     const std::size_t start = text.find('[');
     const std::string words = text.substr(start + 1, text.find(']') - start - 1) + ",";
     std::size_t place = 0;
