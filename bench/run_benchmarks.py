@@ -395,8 +395,7 @@ def links_case(runs):
                      f"{len(written)} files written, {len(pages)} of them pages or indexes",
                      f"{rss / 1024:.1f} MiB"))
     xref = os.path.join(site, "codeglow-xref")
-    hover = sum(os.path.getsize(os.path.join(xref, name)) for name in os.listdir(xref)
-                if os.path.isfile(os.path.join(xref, name))) / 1e6 if os.path.isdir(xref) else 0
+    hover = directory_mb(os.path.join(xref, "h"))
     references = directory_mb(os.path.join(xref, "r"))
     lines = directory_mb(os.path.join(xref, "t"))
     total = tree_bytes(site) / 1e6
