@@ -459,25 +459,25 @@ void MakeManifest(const Run& run, const std::vector<FileEntry>& files, bool jour
     take(std::string_view(text));
 }
 
-// Writes the manifest unless it says what the one on disk says: made once to be hashed,
-// and again, only when it differs, to be written.
+// Writes the manifest unless it says what the one on disk says: hashed as it is made and
+// written under its temporary name, which is dropped when the hash is the saved one's (a
+// run seldom saves what it saved before).
 void SaveManifest(Run& run, const std::vector<FileEntry>& files, bool journal) {
-    std::uint64_t hash = ContentHash("");
-    MakeManifest(run, files, journal,
-                 [&](std::string_view piece) { hash = ContinueContentHash(hash, piece); });
-    if (run.hasManifest && hash == run.savedManifestHash) {
-        return;
-    }
     std::string reason;
     PendingFile pending;
-    bool written = BeginFile(run.output, kManifestName, pending, reason);
-    if (written) {
-        MakeManifest(run, files, journal, [&](std::string_view piece) {
-            written = written && WriteToFile(pending, piece, reason);
-        });
-        if (!written) {
-            AbandonFile(pending);
-        }
+    const bool begun = BeginFile(run.output, kManifestName, pending, reason);
+    bool written = begun;
+    std::uint64_t hash = ContentHash("");
+    MakeManifest(run, files, journal, [&](std::string_view piece) {
+        hash = ContinueContentHash(hash, piece);
+        written = written && WriteToFile(pending, piece, reason);
+    });
+    const bool same = run.hasManifest && hash == run.savedManifestHash;
+    if (begun && (!written || same)) {
+        AbandonFile(pending);
+    }
+    if (same) {
+        return;  // nothing to write, whether or not it could be
     }
     if (!written || !CommitFile(pending, reason)) {
         Fail(run, "cannot write " + InOutput(run, kManifestName) + ": " + reason);
@@ -1196,9 +1196,9 @@ std::string_view HeadingName(HeadingKind heading) {
     }
 }
 
-// Lists the data files (search, hover) the manifest does not list yet before any is
-// written; one that stands there already is not the site's.
-void ListDataFiles(Run& run, const std::vector<std::string>& paths) {
+// Adds the data files (search, hover) the manifest does not list yet to the run's list; one
+// that stands there already is not the site's.
+void AddDataFiles(Run& run, const std::vector<std::string>& paths) {
     const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
     std::vector<std::string_view> unlisted;
     for (const std::string& path : paths) {
@@ -1214,7 +1214,13 @@ void ListDataFiles(Run& run, const std::vector<std::string>& paths) {
             run.listed.push_back({std::string(unlisted[i]), 0});
         }
     }
-    if (!unlisted.empty()) {
+}
+
+// Lists the data files the manifest does not list yet before any is written.
+void ListDataFiles(Run& run, const std::vector<std::string>& paths) {
+    const std::size_t before = run.listed.size();
+    AddDataFiles(run, paths);
+    if (run.listed.size() != before) {
         SaveManifest(run, run.listed, true);
     }
 }
@@ -1414,9 +1420,20 @@ std::vector<FileEntry> WriteIndexesAndStylesheet(Run& run, const std::vector<Fil
     }
     written.insert(written.end(), search.begin(), search.end());
     const std::unordered_map<std::string, std::uint64_t> kept = ByPath(written);
+    // What was listed and not written: a file no longer made, or one planned that a run did
+    // not need after all (most sources' lines data), seen on all threads at once.
+    std::vector<const FileEntry*> unwritten;
+    std::vector<std::string_view> paths;
     for (const FileEntry& earlier : run.listed) {
-        if (!kept.contains(earlier.path) && !RemoveSiteFile(run, earlier.path)) {
-            written.push_back(earlier);  // still there, so still listed
+        if (!kept.contains(earlier.path)) {
+            unwritten.push_back(&earlier);
+            paths.push_back(earlier.path);
+        }
+    }
+    const std::vector<EntryKind> kinds = KindsInSite(run, paths);
+    for (std::size_t i = 0; i < unwritten.size(); ++i) {
+        if (kinds[i] != EntryKind::Missing && !RemoveSiteFile(run, unwritten[i]->path)) {
+            written.push_back(*unwritten[i]);  // still there, so still listed
         }
     }
     return written;
@@ -1589,7 +1606,7 @@ int PublishSite(Run& run) {
                 }
             }
         }
-        ListDataFiles(run, lines);
+        AddDataFiles(run, lines);  // the journal that lists them is saved below
         run.dataListed = ByPath(listed);
     }
     const bool writesPages = std::any_of(run.files.begin(), run.files.end(), [](const SiteFile& f) {
