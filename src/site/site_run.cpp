@@ -81,8 +81,8 @@ struct SiteFile {
     /// With identifier links: the source is as the earlier run saw it, so its page stays
     /// untouched when its links, and so its text, come out the same.
     bool keepIfSame = false;
-    /// It failed after the plan, when what stood where its page goes was the site's or
-    /// nothing; the atomic writes left that as it was, so the site still owns it.
+    /// It failed after the plan, while the page the site wrote earlier stood in its place;
+    /// the atomic writes left that page as it was, so the site still owns it.
     bool failedLate = false;
 };
 
@@ -656,7 +656,7 @@ void TrimBuffers(Worker& worker) {
 // Records that the page of file could not be written, and why.
 void PageFailed(Run& run, SiteFile& file, const std::string& pagePath, const std::string& reason) {
     file.outcome = Outcome::Failed;
-    file.failedLate = true;
+    file.failedLate = file.page == EntryKind::File;
     // Its uses are not on the page a reader finds there.
     if (const std::size_t index = IndexOf(run, file); index < run.uses.byPage.size()) {
         std::string().swap(run.uses.byPage[index]);
@@ -672,7 +672,7 @@ bool ReadSource(Run& run, Worker& worker, SiteFile& file, std::string_view& text
     const std::string sourcePath = InSource(run, PathOf(run, file));
     if (!ReadFileBelow(run.sources, PathOf(run, file), worker.bytes, reason)) {
         file.outcome = Outcome::Failed;
-        file.failedLate = true;
+        file.failedLate = file.page == EntryKind::File;
         SetProblem(file, reason);
         Fail(run, "cannot read " + sourcePath + ": " + reason);
         return false;
