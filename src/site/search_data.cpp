@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "site/append_decimal.h"
@@ -512,11 +513,17 @@ std::vector<std::string> SearchDataPaths(const SearchSite& site) {
 }
 
 void MakeSearchData(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
-    const std::uint32_t parts = NamesPartCount(site);
-    take.take(take.context, FirstNamesPart(site, parts));
-    DeclarationParts(site, parts, jobs, take);
+    // The names and the line lists are made beside the word shards, which wait between
+    // their batches: a few threads of their own fill those waits.
+    const unsigned besides = std::max(1u, jobs / 4);
+    std::thread names([&] {
+        const std::uint32_t parts = NamesPartCount(site);
+        take.take(take.context, FirstNamesPart(site, parts));
+        DeclarationParts(site, parts, besides, take);
+        LineParts(site, besides, take);
+    });
     WordShards(site, jobs, take);
-    LineParts(site, jobs, take);
+    names.join();
 }
 
 std::vector<SearchDataFile> BuildSearchData(const SearchSite& site, unsigned jobs) {
