@@ -513,15 +513,20 @@ std::vector<std::string> SearchDataPaths(const SearchSite& site) {
 }
 
 void MakeSearchData(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
-    // The names and the line lists are made beside the word shards, which wait between
-    // their batches: a few threads of their own fill those waits.
-    const unsigned besides = std::max(1u, jobs / 4);
-    std::thread names([&] {
+    const auto namesAndLines = [&](unsigned threads) {
         const std::uint32_t parts = NamesPartCount(site);
         take.take(take.context, FirstNamesPart(site, parts));
-        DeclarationParts(site, parts, besides, take);
-        LineParts(site, besides, take);
-    });
+        DeclarationParts(site, parts, threads, take);
+        LineParts(site, threads, take);
+    };
+    if (jobs < 2) {
+        namesAndLines(1);
+        WordShards(site, 1, take);
+        return;
+    }
+    // The names and the line lists are made beside the word shards, which wait between
+    // their batches: a few threads of their own fill those waits.
+    std::thread names(namesAndLines, std::max(1u, jobs / 4));
     WordShards(site, jobs, take);
     names.join();
 }
