@@ -789,6 +789,16 @@ std::uint64_t LinkHashWith(std::uint64_t hash, const PageLinks& links) {
     return made;
 }
 
+// Writes a data file that goes out with a page (the journal listed it before the pages) and
+// adds what was written to into, which the pages' threads share.
+void WriteWithPage(Run& run, const std::string& path, std::string_view text,
+                   std::vector<FileEntry>& into) {
+    std::vector<FileEntry> written;
+    WriteSiteFile(run, run.dataListed, path, text, written);
+    const std::lock_guard<std::mutex> guard(run.linesLock);
+    into.insert(into.end(), written.begin(), written.end());
+}
+
 // Writes the text of the lines of page that use declarations, for the references that list
 // them, unless the site holds it already.
 void WriteLinesData(Run& run, const std::string& page, std::string_view text,
@@ -802,10 +812,7 @@ void WriteLinesData(Run& run, const std::string& page, std::string_view text,
         Fail(run, "the lines data file " + path + " was not listed; not written");
         return;
     }
-    std::vector<FileEntry> written;
-    WriteSiteFile(run, run.dataListed, path, data, written);
-    const std::lock_guard<std::mutex> guard(run.linesLock);
-    run.linesWritten.insert(run.linesWritten.end(), written.begin(), written.end());
+    WriteWithPage(run, path, data, run.linesWritten);
 }
 
 // Writes the line lists of file's words for the search with its page, when they are one
@@ -818,13 +825,10 @@ void WriteSearchLines(Run& run, SiteFile& file) {
     if (search.words.parts.size() != 1 || !run.dataListed.contains(data)) {
         return;
     }
-    std::vector<FileEntry> written;
-    WriteSiteFile(run, run.dataListed, data, SearchLinesFile(path, 0, search.words.parts[0]).text,
-                  written);
+    WriteWithPage(run, data, SearchLinesFile(path, 0, search.words.parts[0]).text,
+                  run.searchLinesWritten);
     std::string().swap(search.words.parts[0]);
     search.linesWritten = true;
-    const std::lock_guard<std::mutex> guard(run.linesLock);
-    run.searchLinesWritten.insert(run.searchLinesWritten.end(), written.begin(), written.end());
 }
 
 // The links of file's page, whose source text is text.
