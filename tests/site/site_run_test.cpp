@@ -105,11 +105,9 @@ TEST(SiteRun, ShowsEverySourceAsUtf8AndSaysWhatItWasReadAs) {
                   std::string::npos)
             << guess.standardError;
     }
-    ASSERT_EQ(
-        RunSite({"--legacy-encoding", kWindowsSite ? "KOI8-R" : "auto", "cyrillic", "guessed"},
-                dir.path)
-            .exitStatus,
-        0);
+    const test::RunResult guessed = RunSite(
+        {"--legacy-encoding", kWindowsSite ? "KOI8-R" : "auto", "cyrillic", "guessed"}, dir.path);
+    ASSERT_EQ(guessed.exitStatus, 0) << guessed.standardError;
     Write(dir.path / "cp1251/cp1251.pas",
           "{ \xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0! \xdd\xf2\xee "
           "\xef\xf0\xee\xe2\xe5\xf0\xea\xe0. }\n");
