@@ -149,6 +149,28 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     return begun;
   }
 
+  // Among the names query is a prefix of: 0 when it is the name's initials, the letters
+  // that begin its words ("tp" for TPoint, "tpa" for TPasArray); 1 when the initials begin
+  // with it (TPointArray for "tp"); 2 otherwise (tpnumlib).
+  function prefixOrder(query, name) {
+    const m = query.length;
+    let k = 0;
+    let before = 0;  // what the letter before is, as below; 0 for none
+    for (let i = 0; i < name.length; ++i) {
+      // 0 neither letter nor digit, 1 lower case or beyond ASCII, 2 capital, 3 digit: the
+      // word starts of startsWord, inline.
+      const c = name.charCodeAt(i);
+      const now = c >= 97 && c <= 122 ? 1 : c >= 65 && c <= 90 ? 2 : c >= 48 && c <= 57 ? 3 : c > 127 ? 1 : 0;
+      const begins = now !== 0 && (before === 0 || now === 2 || (now === 3) !== (before === 3));
+      before = now;
+      if (!begins) continue;
+      if (k === m) return 1;
+      if ((now === 2 ? c + 32 : c) !== query.charCodeAt(k)) return 2;
+      ++k;
+    }
+    return k === m ? 0 : 2;
+  }
+
   // How well name (key: its lower case; base: where its last part starts) matches query:
   // tier 0 exact, 1 prefix, 2 word starts, 3 substring, each with a finer order; null when
   // it does not match.
@@ -157,8 +179,8 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     const m = query.length;
     if (key === query) return { tier: 0, sub: 0, at: 0 };
     if (base > 0 && key.length - base === m && key.startsWith(query, base)) return { tier: 0, sub: 1, at: base };
-    if (key.startsWith(query)) return { tier: 1, sub: 0, at: 0 };
-    if (base > 0 && key.startsWith(query, base)) return { tier: 1, sub: 1, at: base };
+    if (key.startsWith(query)) return { tier: 1, sub: prefixOrder(query, name), at: 0 };
+    if (base > 0 && key.startsWith(query, base)) return { tier: 1, sub: 3, at: base };
     if (m <= scratch.length) {
       // Fewer words passed over first, then fewer letters that continue a word.
       const begun = wordStartMatch(query, key, name, scratch);
@@ -322,10 +344,13 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         if (key === q) step = 0;
         else if (base > 0 && key.length - base === m && key.startsWith(q, base)) step = 1;
         else if (key.startsWith(q)) step = 64;
-        else if (base > 0 && key.startsWith(q, base)) step = 65;
+        else if (base > 0 && key.startsWith(q, base)) step = 67;
         else { rest[deferred++] = i; continue; }
-        // No entry of the name can do better than its best kind and path.
-        if (step * SUB + least[i] < best.worst) offer(best, t, table, i, step >> 6, step & 63, pathLengths);
+        // No entry of the name can do better than its best kind and path; a prefix's finer
+        // order is found only for a name that may still get a row.
+        if (step * SUB + least[i] >= best.worst) continue;
+        if (step === 64) step += prefixOrder(q, table.names[i]);
+        offer(best, t, table, i, step >> 6, step & 63, pathLengths);
       }
       matched[t] = holding.subarray(0, held);
       later[t] = rest.subarray(0, deferred);

@@ -35,6 +35,11 @@ const ENTRIES = [
   { name: "SysUtilsHelper", kind: "class", path: 6, line: 3 },
   { name: "HashListItem", kind: "field", path: 0, line: 40 },
   { name: "THashList", kind: "record", path: 6, line: 50 },
+  { name: "tpnumlib", kind: "unit", path: 2, line: 0 },
+  { name: "TPointArray", kind: "class", path: 5, line: 70 },
+  { name: "TPoint", kind: "record", path: 5, line: 60 },
+  { name: "tpascal", kind: "unit", path: 3, line: 0 },
+  { name: "TPasArray", kind: "class", path: 6, line: 80 },
 ];
 const TABLES = [core.tableOfPaths(PATHS), core.tableOfEntries(ENTRIES)];
 
@@ -66,6 +71,12 @@ test("ranking: exact, prefix, word starts, substring; units and types first; sho
     ["fac", ["fpc_AnsiStr_Concat@rtl/inc/compproc.inc"]],
     ["tl", ["TList@rtl/objpas/classes/classesh.inc", "TList.Add@packages/fcl-base/src/deep/more/lists.pp",
       "THashList@packages/fcl-base/src/deep/more/lists.pp", "TFPList@rtl/objpas/classes/classesh.inc"]],
+    // Among prefixes: the names whose initials the letters are, then those whose initials
+    // they begin, then the rest, whatever their kinds.
+    ["tp", ["TPoint@rtl/objpas/classes/classesh.inc", "TPointArray@rtl/objpas/classes/classesh.inc",
+      "TPasArray@packages/fcl-base/src/deep/more/lists.pp", "tpnumlib@rtl/unix/sysutils.pp", "tpascal@rtl/win32/sysutils.pp"]],
+    ["tpa", ["TPasArray@packages/fcl-base/src/deep/more/lists.pp", "tpascal@rtl/win32/sysutils.pp",
+      "TPointArray@rtl/objpas/classes/classesh.inc"]],
     ["zzz", []],
   ];
   for (const [query, expected] of table) {
