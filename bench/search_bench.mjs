@@ -126,6 +126,21 @@ async function typed(tab, text) {
   });
 }
 
+// Times are taken in the page, from the keystroke (its keydown's time stamp, or the input
+// event's of a fill) to the animation frame that finds the result shown; the
+// times from before the harness sends the key, which add its round trip, are kept beside.
+const startOnInput = (tab) => tab.evaluate(() => {
+  window.__start = undefined;
+  window.__sent = performance.now();
+  if (window.__starts) return;
+  window.__starts = true;
+  // The event's own time stamp: when the key came, even if the page was busy then.
+  const mark = (event) => { window.__start ??= event.timeStamp; };
+  document.addEventListener("keydown", mark, true);
+  document.addEventListener("input", mark, true);
+});
+const started = (tab) => tab.evaluate(() => [window.__start, window.__sent]);
+
 const cold = [];
 const loaded = [];
 for (let i = 0; i < 5; ++i) {
@@ -133,17 +148,20 @@ for (let i = 0; i < 5; ++i) {
   const tab = await context.newPage();
   await tab.goto(page);
   await tab.click(".cg-search input");
-  const at = await tab.evaluate(() => performance.now());
+  await startOnInput(tab);
   await tab.keyboard.press("s");
-  cold.push((await finalRows(tab, "s")) - at);
+  const coldEnd = await finalRows(tab, "s");
+  cold.push((await started(tab)).map((t) => coldEnd - t));
   await tab.fill(".cg-search input", "");
-  const t0 = await tab.evaluate(() => performance.now());
+  await startOnInput(tab);
   await tab.keyboard.press("t");
-  loaded.push((await finalRows(tab, "t")) - t0);
+  const loadedEnd = await finalRows(tab, "t");
+  loaded.push((await started(tab)).map((t) => loadedEnd - t));
   await context.close();
 }
-say("first keystroke on a cold page to final ranked rows (median of 5)", ms(median(cold)));
-say("first keystroke once data has loaded (median of 5)", ms(median(loaded)));
+const fromKey = (pairs) => `${ms(median(pairs.map((p) => p[0])))} (${ms(median(pairs.map((p) => p[1])))} from before the harness sends it)`;
+say("first keystroke on a cold page to final ranked rows (median of 5)", fromKey(cold));
+say("first keystroke once data has loaded (median of 5)", fromKey(loaded));
 
 const { search } = loadSearch(site);
 await search.start();
@@ -178,21 +196,22 @@ async function wordFirstPage(word) {
     const append = document.head.appendChild.bind(document.head);
     document.head.appendChild = (node) => { if (node.src) window.__loaded.push(node.src); return append(node); };
   });
-  const t0 = await wordTab.evaluate(() => performance.now());
+  await startOnInput(wordTab);
   await wordTab.fill(".cg-search input", word);
   const t1 = await wordTab.waitForFunction((w) => {
     const s = document.querySelector(`.cg-words[data-query="${w}"]`);
     return s && s.dataset.ready !== undefined ? performance.now() : false;
   }, word, { polling: "raf" }).then((h) => h.jsonValue());
+  const [t0, sent] = await started(wordTab);
   const loadedFiles = await wordTab.evaluate(() => window.__loaded);
   const bytes = loadedFiles.reduce((sum, url) => sum + fs.statSync(decodeURIComponent(new URL(url).pathname)).size, 0);
   const files = await wordTab.$$eval(".cg-words .cg-file", (f) => f.length);
   await fresh.close();
-  return { time: t1 - t0, bytes, loads: loadedFiles.length, files };
+  return { time: t1 - t0, sentTime: t1 - sent, bytes, loads: loadedFiles.length, files };
 }
 for (const word of ["end", "0", "tfphashlist", "inherited"]) {
   const shown = await wordFirstPage(word);
-  say(`word "${word}": first page (${shown.files} files)`, `${ms(shown.time)} including the ${WORD_PAUSE} ms pause after typing, ${(shown.bytes / 1e3).toFixed(0)} KB loaded in ${shown.loads} files`);
+  say(`word "${word}": first page (${shown.files} files)`, `${ms(shown.time)} including the ${WORD_PAUSE} ms pause after typing (${ms(shown.sentTime)} from before the harness sends it), ${(shown.bytes / 1e3).toFixed(0)} KB loaded in ${shown.loads} files`);
 }
 // The 50 words on the most lines, and 200 sampled evenly from those on one to three.
 const wordLines = [];
@@ -210,9 +229,11 @@ for (const [label, sample] of [["the 50 words on the most lines", wordLines.slic
   const shown = [];
   for (const [word] of sample) shown.push(await wordFirstPage(word));
   const times = shown.map((s) => s.time);
+  const sent = shown.map((s) => s.sentTime);
   const bytes = shown.map((s) => s.bytes);
   say(`${label}: first page, median / 95th percentile / slowest; most loaded`,
-    `${ms(median(times))} / ${ms(percentile(times, 0.95))} / ${ms(Math.max(...times))} including the ${WORD_PAUSE} ms pause; ${(Math.max(...bytes) / 1e3).toFixed(0)} KB`);
+    `${ms(median(times))} / ${ms(percentile(times, 0.95))} / ${ms(Math.max(...times))} including the ${WORD_PAUSE} ms pause ` +
+    `(${ms(median(sent))} / ${ms(percentile(sent, 0.95))} / ${ms(Math.max(...sent))} from before the harness sends it); ${(Math.max(...bytes) / 1e3).toFixed(0)} KB`);
 }
 await context.close();
 await browser.close();
@@ -246,7 +267,12 @@ for (const d of sampled) {
   if (rows.some((r) => r.path === d.path && r.line === d.line)) ++exact;
   if (rows.some((r) => r.name === d.name)) ++sameName;
 }
-say("200 declarations by qualified name, the declaration itself among the first three", `${exact} (${(exact / 2).toFixed(0)} %), its name: ${sameName}`);
+// A name declared in k places puts a given one of them among the first three rows at best
+// 3 / k of the time, whatever the ranking: the best any ranking by name can do.
+const declaredAs = new Map();
+for (const d of all) declaredAs.set(d.name.toLowerCase(), (declaredAs.get(d.name.toLowerCase()) ?? 0) + 1);
+const bestByName = sampled.reduce((sum, d) => sum + Math.min(1, 3 / declaredAs.get(d.name.toLowerCase())), 0);
+say("200 declarations by qualified name, the declaration itself among the first three", `${exact} (${(exact / 2).toFixed(0)} %), its name: ${sameName}; a ranking by name alone expects at most ${(bestByName / 2).toFixed(0)} %`);
 let filesFound = 0;
 const sampledFiles = step(firstPart.paths.map((p, i) => [p, i]), 100);
 for (const [p, i] of sampledFiles) {
@@ -255,12 +281,18 @@ for (const [p, i] of sampledFiles) {
 say("100 files by path among the first three", `${filesFound} (${filesFound} %)`);
 const typeKinds = new Set(["class", "record", "object", "interface", "dispinterface"]);
 let initialsFound = 0;
-const sampledTypes = step(all.filter((d) => typeKinds.has(d.kind) && !d.name.includes(".")), 100);
+const types = all.filter((d) => typeKinds.has(d.kind) && !d.name.includes("."));
+const sampledTypes = step(types, 100);
+const initialsOf = (name) => [...name].filter((_, i) => /[A-Za-z0-9]/.test(name[i]) && core.startsWord(name, i)).join("");
 for (const d of sampledTypes) {
-  const initials = [...d.name].filter((_, i) => /[A-Za-z0-9]/.test(d.name[i]) && core.startsWord(d.name, i)).join("");
-  if (search.names(initials).slice(0, 10).some((r) => r.name === d.name && r.path === d.path)) ++initialsFound;
+  if (search.names(initialsOf(d.name)).slice(0, 10).some((r) => r.name === d.name && r.path === d.path)) ++initialsFound;
 }
-say(`${sampledTypes.length} type names by their word-start letters among the first ten`, `${initialsFound} (${(100 * initialsFound / sampledTypes.length).toFixed(0)} %)`);
+// Likewise, letters that begin the words of k types' names put a given one among the first
+// ten 10 / k of the time on average, for a ranking by name and kind alone.
+const typesWith = new Map();
+for (const d of types) typesWith.set(initialsOf(d.name).toLowerCase(), (typesWith.get(initialsOf(d.name).toLowerCase()) ?? 0) + 1);
+const bestByInitials = sampledTypes.reduce((sum, d) => sum + Math.min(1, 10 / typesWith.get(initialsOf(d.name).toLowerCase())), 0);
+say(`${sampledTypes.length} type names by their word-start letters among the first ten`, `${initialsFound} (${(100 * initialsFound / sampledTypes.length).toFixed(0)} %); a ranking by name and kind alone expects at most ${(100 * bestByInitials / sampledTypes.length).toFixed(0)} %`);
 
 fs.rmSync(work, { recursive: true, force: true });
 console.log("\n| Figure | Value |\n|---|---|");
