@@ -171,6 +171,42 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     return k === m ? 0 : 2;
   }
 
+  // prefixOrder for name i of table, from what it keeps of each name once looked at: how
+  // many of its first letters begin words (lead), how many words it has, and the letter
+  // that begins the word after those; only a name whose later initials may still match
+  // query is looked at letter by letter again.
+  function prefixOrderOf(query, table, i) {
+    if (!table.lead) {
+      table.lead = new Uint8Array(table.names.length);  // 0: not yet looked at; else lead + 1
+      table.words = new Uint8Array(table.names.length);
+      table.nextInitial = new Uint16Array(table.names.length);
+    }
+    const name = table.names[i];
+    if (table.lead[i] === 0) {
+      let lead = 0;
+      let words = 0;
+      let next = 0;
+      let before = 0;
+      for (let j = 0; j < name.length; ++j) {
+        const c = name.charCodeAt(j);
+        const now = c >= 97 && c <= 122 ? 1 : c >= 65 && c <= 90 ? 2 : c >= 48 && c <= 57 ? 3 : c > 127 ? 1 : 0;
+        const begins = now !== 0 && (before === 0 || now === 2 || (now === 3) !== (before === 3));
+        before = now;
+        if (begins && lead === j) ++lead;
+        else if (begins && next === 0) next = now === 2 ? c + 32 : c;
+        if (begins) ++words;
+      }
+      table.lead[i] = Math.min(lead, 253) + 1;
+      table.words[i] = Math.min(words, 254);
+      table.nextInitial[i] = next;
+    }
+    const m = query.length;
+    const lead = table.lead[i] - 1;
+    if (lead >= m) return table.words[i] === m ? 0 : 1;
+    if (table.nextInitial[i] !== query.charCodeAt(lead)) return 2;
+    return prefixOrder(query, name);
+  }
+
   // How well name (key: its lower case; base: where its last part starts) matches query:
   // tier 0 exact, 1 prefix, 2 word starts, 3 substring, each with a finer order; null when
   // it does not match.
@@ -349,7 +385,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         // No entry of the name can do better than its best kind and path; a prefix's finer
         // order is found only for a name that may still get a row.
         if (step * SUB + least[i] >= best.worst) continue;
-        if (step === 64) step += prefixOrder(q, table.names[i]);
+        if (step === 64) step += prefixOrderOf(q, table, i);
         offer(best, t, table, i, step >> 6, step & 63, pathLengths);
       }
       matched[t] = holding.subarray(0, held);
@@ -861,9 +897,10 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     input.addEventListener("focus", begin);
     input.addEventListener("input", () => {
       begin();
-      showNames();
+      // The pause before the words are looked up runs while the names are ranked.
       clearTimeout(wordTimer);
       wordTimer = setTimeout(showWords, WORD_PAUSE);
+      showNames();
     });
     input.addEventListener("keydown", (event) => {
       if (event.key === "ArrowDown" || event.key === "ArrowUp") {
