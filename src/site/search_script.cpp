@@ -320,11 +320,16 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     }
   }
 
-  // Whether the letters of query appear in key in order: what every tier needs.
-  function holdsInOrder(query, key) {
-    let j = key.indexOf(query[0]);
-    for (let k = 1; j >= 0 && k < query.length; ++k) j = key.indexOf(query[k], j + 1);
-    return j >= 0;
+  // Where the letters of query from the kth on end in key, placed in order each as early as
+  // it can be after j, where the ones before it ended; -1 when they are not all there. Every
+  // tier needs the letters in order, and a query that goes on from a shorter one goes on
+  // from where that one's letters ended.
+  function endInOrder(query, key, k, j) {
+    for (; k < query.length; ++k) {
+      j = key.indexOf(query[k], j + 1);
+      if (j < 0) return -1;
+    }
+    return j;
   }
 
   // For each name of table, the lowest score below the tiers any of its entries can have.
@@ -352,8 +357,9 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
 
   // Adds the entries of tables[from...] that match q (lower case) to best ({rows, worst},
   // as offer keeps them) and returns, for each of those tables, the names that hold the
-  // query's letters in order: every name any longer query can match, so that a longer query
-  // need only look at those (within[t], or every name where it is null). Exact and prefix
+  // query's letters in order, with where those letters end: every name any longer query can
+  // match, so that a query that begins with this one need only look at those (within[t],
+  // {names, ends, length: of its query}, or every name where it is null). Exact and prefix
   // matches are found first; names that can only match by word starts or as a substring are
   // looked at only while fewer than MAX_ROWS entries match better.
   function rankInto(q, tables, pathLengths, within, best, from) {
@@ -364,16 +370,21 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       const table = tables[t];
       table.least ??= leastScores(table, pathLengths);
       const { keys, bases, least } = table;
-      const names = within[t];
+      const names = within[t]?.names;
+      const ends = within[t]?.ends;
+      const done = names ? within[t].length : 0;
       const count = names ? names.length : keys.length;
       const holding = new Int32Array(count);
+      const holdingEnds = new Int32Array(count);
       const rest = new Int32Array(count);
       let held = 0;
       let deferred = 0;
       for (let c = 0; c < count; ++c) {
         const i = names ? names[c] : c;
         const key = keys[i];
-        if (!holdsInOrder(q, key)) continue;
+        const end = endInOrder(q, key, done, names ? ends[c] : -1);
+        if (end < 0) continue;
+        holdingEnds[held] = end;
         holding[held++] = i;
         const base = bases[i];
         let step;  // tier * 64 + sub
@@ -388,7 +399,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         if (step === 64) step += prefixOrderOf(q, table, i);
         offer(best, t, table, i, step >> 6, step & 63, pathLengths);
       }
-      matched[t] = holding.subarray(0, held);
+      matched[t] = { names: holding.subarray(0, held), ends: holdingEnds.subarray(0, held), length: m };
       later[t] = rest.subarray(0, deferred);
     }
     // Word starts and substrings score a tier or more below any exact or prefix match.
@@ -555,10 +566,10 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       const from = again ? again.count : 0;
       const within = tables.map((_, t) => {
         const last = state.matched[t];
-        return last && q.startsWith(last.query) ? last.names : null;
+        return last && q.startsWith(last.query) ? last.held : null;
       });
       const matched = rankInto(q, tables, state.pathLengths, within, best, from);
-      for (let t = from; t < tables.length; ++t) state.matched[t] = { query: q, names: matched[t] };
+      for (let t = from; t < tables.length; ++t) state.matched[t] = { query: q, held: matched[t] };
       state.last = { query: q, best, count: tables.length };
       return rowsOf(q, tables, best).map((row) => ({
         ...row,

@@ -151,14 +151,18 @@ test("at most 50 rows, each with the letters it matched", () => {
 
 test("a longer query looks only at what the shorter one matched, and finds the same", async () => {
   await search.start();
-  for (const [short, long] of [["t", "tfp"], ["has", "hashl"], ["s", "sysutils"]]) {
-    search.names(short);
-    const narrowed = search.names(long);
-    const fresh = core.rankNames(long, TABLES, PATHS, null);
-    search.names("");
-    const again = search.names(long);
-    assert.deepEqual(narrowed, again, long);
-    assert.ok(fresh);
+  const fresh = loadSearch(published.site).search;
+  await fresh.start();
+  for (const typed of ["tfp", "hashl", "sysutils", "t.a", "fphashlist.add", "ttl"]) {
+    // Letter by letter, each query going on from the one before, against a search that
+    // sees only the whole query.
+    for (let n = 1; n <= typed.length; ++n) search.names(typed.slice(0, n));
+    assert.deepEqual(search.names(typed), fresh.names(typed), typed);
+  }
+  // Table by table, the same.
+  for (const [short, long] of [["t", "tfp"], ["has", "hashl"], ["l", "list.add"]]) {
+    const narrowed = core.rankNames(long, TABLES, PATHS, core.rankNames(short, TABLES, PATHS, null).matched);
+    assert.deepEqual(narrowed.rows, core.rankNames(long, TABLES, PATHS, null).rows, long);
   }
 });
 
