@@ -732,7 +732,8 @@ bool ReadForLibrary(void* context, std::uint32_t index, std::string& text) {
     return true;
 }
 
-void ListDataFiles(Run& run, const std::vector<std::string>& paths);
+std::unordered_map<std::string, std::uint64_t> ListDataFiles(Run& run,
+                                                             const std::vector<std::string>& paths);
 void WriteSiteFile(Run& run, const std::unordered_map<std::string, std::uint64_t>& listed,
                    const std::string& path, std::string_view text, std::vector<FileEntry>& written);
 
@@ -1202,8 +1203,10 @@ std::string_view HeadingName(HeadingKind heading) {
 
 // Adds the data files (search, hover) the manifest does not list yet to the run's list; one
 // that stands there already is not the site's.
-void AddDataFiles(Run& run, const std::vector<std::string>& paths) {
-    const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
+// Lists in run.listed, and in listed (its entries by path), those of paths it does not list
+// yet where nothing stands in the site; what stands where one goes is someone else's.
+void AddDataFiles(Run& run, const std::vector<std::string>& paths,
+                  std::unordered_map<std::string, std::uint64_t>& listed) {
     std::vector<std::string_view> unlisted;
     for (const std::string& path : paths) {
         if (!listed.contains(path)) {
@@ -1216,17 +1219,22 @@ void AddDataFiles(Run& run, const std::vector<std::string>& paths) {
             run.foreign.emplace(unlisted[i]);
         } else {
             run.listed.push_back({std::string(unlisted[i]), 0});
+            listed.emplace(unlisted[i], 0);
         }
     }
 }
 
-// Lists the data files the manifest does not list yet before any is written.
-void ListDataFiles(Run& run, const std::vector<std::string>& paths) {
+// Lists the data files the manifest does not list yet before any is written, and returns
+// the entries it then lists, by path.
+std::unordered_map<std::string, std::uint64_t> ListDataFiles(
+    Run& run, const std::vector<std::string>& paths) {
+    std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
     const std::size_t before = run.listed.size();
-    AddDataFiles(run, paths);
+    AddDataFiles(run, paths, listed);
     if (run.listed.size() != before) {
         SaveManifest(run, run.listed, true);
     }
+    return listed;
 }
 
 // Writes a file of the site (an index, the stylesheet) unless the manifest says it already
@@ -1320,8 +1328,7 @@ std::vector<FileEntry> WriteSearch(Run& run) {
     }
     std::vector<std::string> paths = SearchDataPaths(site);
     paths.emplace_back(kSearchScriptName);
-    ListDataFiles(run, paths);
-    const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
+    const std::unordered_map<std::string, std::uint64_t> listed = ListDataFiles(run, paths);
     SearchWriting writing{run, listed};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         writing.placeOf.emplace(paths[i], i);
@@ -1359,8 +1366,7 @@ std::vector<FileEntry> WriteHoverData(Run& run) {
         paths.push_back(file.path);
     }
     paths.emplace_back(kXrefScriptName);
-    ListDataFiles(run, paths);
-    const std::unordered_map<std::string, std::uint64_t> listed = ByPath(run.listed);
+    const std::unordered_map<std::string, std::uint64_t> listed = ListDataFiles(run, paths);
     std::vector<std::vector<FileEntry>> writtenBy(paths.size());
     WriteSiteFile(run, listed, paths.back(), XrefScriptFor(run.hover.parts), writtenBy.back());
     ParallelFor(run.hover.parts, run.options.jobs, [&](std::size_t k) {
@@ -1610,8 +1616,8 @@ int PublishSite(Run& run) {
                 }
             }
         }
-        AddDataFiles(run, lines);  // the journal that lists them is saved below
         run.dataListed = ByPath(listed);
+        AddDataFiles(run, lines, run.dataListed);  // the journal that lists them is saved below
     }
     const bool writesPages = std::any_of(run.files.begin(), run.files.end(), [](const SiteFile& f) {
         return f.outcome == Outcome::ToWrite;
