@@ -102,11 +102,25 @@ say("one line inserted into rtl/objpas/classes/classesh.inc", `${rewritten.lengt
 const browser = await launchChromium();
 const page = pathToFileURL(path.join(site, "rtl/objpas/classes/classesh.inc.html")).href;
 
-// Waits until the box shows its final rows for query, and returns when (performance.now()).
-const finalRows = (tab, query) => tab.waitForFunction((q) => {
-  const shown = window.CodeglowSearch?.box?.shown;
-  return shown && shown.query === q && shown.complete ? performance.now() : false;
-}, query, { polling: "raf" }).then((h) => h.jsonValue());
+// Watches, from before the key is sent, for the first animation frame at which the box
+// shows its final rows for query ("rows") or the first page of its lines ("words"), and
+// notes when (performance.now()); seen waits for it. Polling from the harness would find
+// the result only when its own call reached the page, a round trip after the key.
+const watch = (tab, what, query) => tab.evaluate(([w, q]) => {
+  window.__seen = undefined;
+  const holds = w === "rows"
+    ? () => {
+      const shown = window.CodeglowSearch?.box?.shown;
+      return shown && shown.query === q && shown.complete;
+    }
+    : () => {
+      const section = document.querySelector(`.cg-words[data-query="${q}"]`);
+      return section && section.dataset.ready !== undefined;
+    };
+  const frame = () => { if (holds()) window.__seen = performance.now(); else requestAnimationFrame(frame); };
+  requestAnimationFrame(frame);
+}, [what, query]);
+const seen = (tab) => tab.waitForFunction(() => window.__seen).then((h) => h.jsonValue());
 
 async function typed(tab, text) {
   return tab.evaluate(() => {
@@ -127,8 +141,8 @@ async function typed(tab, text) {
 }
 
 // Times are taken in the page, from the keystroke (its keydown's time stamp, or the input
-// event's of a fill) to the animation frame that finds the result shown; the
-// times from before the harness sends the key, which add its round trip, are kept beside.
+// event's of a fill) to the animation frame that finds the result shown; the times from
+// just before the harness sends the key are kept beside.
 const startOnInput = (tab) => tab.evaluate(() => {
   window.__start = undefined;
   window.__sent = performance.now();
@@ -147,20 +161,28 @@ for (let i = 0; i < 5; ++i) {
   const context = await browser.newContext();
   const tab = await context.newPage();
   await tab.goto(page);
-  await tab.click(".cg-search input");
+  // The box starts loading its data when it gets the focus: all is set up before the click,
+  // and the key follows it at once.
+  await watch(tab, "rows", "s");
   await startOnInput(tab);
+  await tab.evaluate(() => {
+    document.addEventListener("focusin", (event) => { window.__focused = event.timeStamp; }, { capture: true, once: true });
+  });
+  await tab.click(".cg-search input");
   await tab.keyboard.press("s");
-  const coldEnd = await finalRows(tab, "s");
-  cold.push((await started(tab)).map((t) => coldEnd - t));
+  const coldEnd = await seen(tab);
+  cold.push([...(await started(tab)).map((t) => coldEnd - t), coldEnd - await tab.evaluate(() => window.__focused)]);
   await tab.fill(".cg-search input", "");
+  await watch(tab, "rows", "t");
   await startOnInput(tab);
   await tab.keyboard.press("t");
-  const loadedEnd = await finalRows(tab, "t");
+  const loadedEnd = await seen(tab);
   loaded.push((await started(tab)).map((t) => loadedEnd - t));
   await context.close();
 }
-const fromKey = (pairs) => `${ms(median(pairs.map((p) => p[0])))} (${ms(median(pairs.map((p) => p[1])))} from before the harness sends it)`;
-say("first keystroke on a cold page to final ranked rows (median of 5)", fromKey(cold));
+const fromKey = (pairs) => `${ms(median(pairs.map((p) => p[0])))} (${ms(median(pairs.map((p) => p[1])))} from just before the harness sends it)`;
+say("first keystroke on a cold page to final ranked rows (median of 5)",
+  `${ms(median(cold.map((p) => p[0])))}; ${ms(median(cold.map((p) => p[2])))} from the click that focuses the box`);
 say("first keystroke once data has loaded (median of 5)", fromKey(loaded));
 
 const { search } = loadSearch(site);
@@ -169,7 +191,6 @@ const context = await browser.newContext();
 const tab = await context.newPage();
 await tab.goto(page);
 await tab.click(".cg-search input");
-await finalRows(tab, "").catch(() => {});
 await tab.waitForFunction(() => window.CodeglowSearch.box.search.complete === true);
 const queries = ["TFPHashList.Add", "sysutils", "classesh.inc", "fpc_ansistr_concat", "fphl", "TStringList",
   "FPHashL", "TCollection", "strutils", "dateutils", "TObject.Create", "crt", "variants", "fpc_shortstr_to_ansistr",
@@ -196,12 +217,10 @@ async function wordFirstPage(word) {
     const append = document.head.appendChild.bind(document.head);
     document.head.appendChild = (node) => { if (node.src) window.__loaded.push(node.src); return append(node); };
   });
+  await watch(wordTab, "words", word);
   await startOnInput(wordTab);
   await wordTab.fill(".cg-search input", word);
-  const t1 = await wordTab.waitForFunction((w) => {
-    const s = document.querySelector(`.cg-words[data-query="${w}"]`);
-    return s && s.dataset.ready !== undefined ? performance.now() : false;
-  }, word, { polling: "raf" }).then((h) => h.jsonValue());
+  const t1 = await seen(wordTab);
   const [t0, sent] = await started(wordTab);
   const loadedFiles = await wordTab.evaluate(() => window.__loaded);
   const bytes = loadedFiles.reduce((sum, url) => sum + fs.statSync(decodeURIComponent(new URL(url).pathname)).size, 0);
@@ -211,7 +230,7 @@ async function wordFirstPage(word) {
 }
 for (const word of ["end", "0", "tfphashlist", "inherited"]) {
   const shown = await wordFirstPage(word);
-  say(`word "${word}": first page (${shown.files} files)`, `${ms(shown.time)} including the ${WORD_PAUSE} ms pause after typing (${ms(shown.sentTime)} from before the harness sends it), ${(shown.bytes / 1e3).toFixed(0)} KB loaded in ${shown.loads} files`);
+  say(`word "${word}": first page (${shown.files} files)`, `${ms(shown.time)} including the ${WORD_PAUSE} ms pause after typing (${ms(shown.sentTime)} from just before the harness sends it), ${(shown.bytes / 1e3).toFixed(0)} KB loaded in ${shown.loads} files`);
 }
 // The 50 words on the most lines, and 200 sampled evenly from those on one to three.
 const wordLines = [];
@@ -233,7 +252,7 @@ for (const [label, sample] of [["the 50 words on the most lines", wordLines.slic
   const bytes = shown.map((s) => s.bytes);
   say(`${label}: first page, median / 95th percentile / slowest; most loaded`,
     `${ms(median(times))} / ${ms(percentile(times, 0.95))} / ${ms(Math.max(...times))} including the ${WORD_PAUSE} ms pause ` +
-    `(${ms(median(sent))} / ${ms(percentile(sent, 0.95))} / ${ms(Math.max(...sent))} from before the harness sends it); ${(Math.max(...bytes) / 1e3).toFixed(0)} KB`);
+    `(${ms(median(sent))} / ${ms(percentile(sent, 0.95))} / ${ms(Math.max(...sent))} from just before the harness sends it); ${(Math.max(...bytes) / 1e3).toFixed(0)} KB`);
 }
 await context.close();
 await browser.close();
