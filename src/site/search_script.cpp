@@ -149,19 +149,27 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
     return begun;
   }
 
+  // What a name's character c is for its word starts: 0 neither letter nor digit, 1 lower
+  // case or beyond ASCII, 2 capital, 3 digit; a letter or digit begins a word after a 0,
+  // as a capital, or where digits start or stop, as startsWord says.
+  function letterClass(c) {
+    return c >= 97 && c <= 122 ? 1 : c >= 65 && c <= 90 ? 2 : c >= 48 && c <= 57 ? 3 : c > 127 ? 1 : 0;
+  }
+  function beginsWord(now, before) {
+    return now !== 0 && (before === 0 || now === 2 || (now === 3) !== (before === 3));
+  }
+
   // Among the names query is a prefix of: 0 when it is the name's initials, the letters
   // that begin its words ("tp" for TPoint, "tpa" for TPasArray); 1 when the initials begin
   // with it (TPointArray for "tp"); 2 otherwise (tpnumlib).
   function prefixOrder(query, name) {
     const m = query.length;
     let k = 0;
-    let before = 0;  // what the letter before is, as below; 0 for none
+    let before = 0;  // the class of the character before; 0 for none
     for (let i = 0; i < name.length; ++i) {
-      // 0 neither letter nor digit, 1 lower case or beyond ASCII, 2 capital, 3 digit: the
-      // word starts of startsWord, inline.
       const c = name.charCodeAt(i);
-      const now = c >= 97 && c <= 122 ? 1 : c >= 65 && c <= 90 ? 2 : c >= 48 && c <= 57 ? 3 : c > 127 ? 1 : 0;
-      const begins = now !== 0 && (before === 0 || now === 2 || (now === 3) !== (before === 3));
+      const now = letterClass(c);
+      const begins = beginsWord(now, before);
       before = now;
       if (!begins) continue;
       if (k === m) return 1;
@@ -189,8 +197,8 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       let before = 0;
       for (let j = 0; j < name.length; ++j) {
         const c = name.charCodeAt(j);
-        const now = c >= 97 && c <= 122 ? 1 : c >= 65 && c <= 90 ? 2 : c >= 48 && c <= 57 ? 3 : c > 127 ? 1 : 0;
-        const begins = now !== 0 && (before === 0 || now === 2 || (now === 3) !== (before === 3));
+        const now = letterClass(c);
+        const begins = beginsWord(now, before);
         before = now;
         if (begins && lead === j) ++lead;
         else if (begins && next === 0) next = now === 2 ? c + 32 : c;

@@ -1201,10 +1201,8 @@ std::string_view HeadingName(HeadingKind heading) {
     }
 }
 
-// Adds the data files (search, hover) the manifest does not list yet to the run's list; one
-// that stands there already is not the site's.
-// Lists in run.listed, and in listed (its entries by path), those of paths it does not list
-// yet where nothing stands in the site; what stands where one goes is someone else's.
+// Adds the data files (search, hover) of paths that the run's list does not hold yet to it,
+// and to listed (its entries by path); one that stands there already is not the site's.
 void AddDataFiles(Run& run, const std::vector<std::string>& paths,
                   std::unordered_map<std::string, std::uint64_t>& listed) {
     std::vector<std::string_view> unlisted;
