@@ -44,9 +44,9 @@ export LC_ALL=C.UTF-8
 "$wineserver" -p 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot --init >/dev/null 2>&1 || true
-# wine now and then fails to start a program when many start at once (seen in CI: exit 1,
-# nothing printed, never again on a second try); a test that fails twice fails the run, and
-# a first failure's output is still shown.
+# Under wine a run has once ended with status 1 and nothing printed (two tests at the same
+# moment, in CI; not seen again in many runs here), which looks like wine failing to start
+# a program; a test that fails twice fails the run, and a first failure's output is shown.
 ctest --test-dir build-wine -L e2e --output-on-failure -j "$jobs" --repeat until-pass:2
 
 # Under wine's heap checks (a freed block is filled, every pointer freed is checked), a
