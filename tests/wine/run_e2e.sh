@@ -44,9 +44,10 @@ export LC_ALL=C.UTF-8
 "$wineserver" -p 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot --init >/dev/null 2>&1 || true
-# Under wine a run has once ended with status 1 and nothing printed (two tests at the same
-# moment, in CI; not seen again in many runs here), which looks like wine failing to start
-# a program; a test that fails twice fails the run, and a first failure's output is shown.
+# Now and then wine's own process fails as it exits, after the program has done its work:
+# "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion ..." and status 127
+# (a fresh-clone run here), or status 1 with nothing printed (twice at one moment in CI).
+# A test that fails twice fails the run, and a first failure's output is shown.
 ctest --test-dir build-wine -L e2e --output-on-failure -j "$jobs" --repeat until-pass:2
 
 # Under wine's heap checks (a freed block is filled, every pointer freed is checked), a
