@@ -306,24 +306,20 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
     }
     result.words.reserve(wordBytes);
     result.counts.reserve(order.size());
-    // One group a shard: the shard's distance from the one before in its part, the lists
-    // of the shard's words, each line as its distance from the line before, then " ".
-    // The lists are made in one string first, each group's end kept, and then copied to the
-    // part of its shard.
-    struct Group {
-        std::uint32_t shard;
-        std::size_t end;
-    };
+    // One group a shard that holds words: the shard's distance from the one before in its
+    // part, the lists of the shard's words, each line as its distance from the line before,
+    // then " ". The lists are made in one string first, each group's end kept, and then
+    // copied to the part of its shard.
     std::string& lists = table.lists;
     lists.clear();
-    std::vector<Group> groups;
+    std::vector<std::size_t> groupEnds;
     for (const Sorted& sorted : order) {
         const WordTable::Word& word = table.words[sorted.word];
-        if (groups.empty() || groups.back().shard != sorted.shard) {
-            groups.push_back({sorted.shard, lists.size()});
+        if (result.shardStarts.empty() || result.shardStarts.back().shard != sorted.shard) {
             result.shardStarts.push_back({sorted.shard,
                                           static_cast<std::uint32_t>(result.counts.size()),
                                           static_cast<std::uint32_t>(result.words.size())});
+            groupEnds.push_back(lists.size());
         }
         result.words += wordOf(word);
         result.words += '\n';
@@ -334,10 +330,10 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
             AppendNumber(lists, number - previous - 1);
             previous = number;
         }
-        groups.back().end = lists.size();
+        groupEnds.back() = lists.size();
     }
     // Each group costs its lists, its shard's number and the " " that ends it: about 2 more.
-    const std::size_t total = lists.size() + 2 * groups.size();
+    const std::size_t total = lists.size() + 2 * groupEnds.size();
     std::uint32_t parts = 1;
     while (total > parts * kPartBytes && parts < shards) {
         parts *= 2;
@@ -349,14 +345,15 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
         previous[j] = static_cast<std::int64_t>(j) * shardsPerPart - 1;
     }
     std::size_t begin = 0;
-    for (const Group& group : groups) {
-        const std::uint32_t part = group.shard / shardsPerPart;
+    for (std::size_t g = 0; g < groupEnds.size(); ++g) {
+        const std::uint32_t shard = result.shardStarts[g].shard;
+        const std::uint32_t part = shard / shardsPerPart;
         std::string& out = result.parts[part];
-        AppendNumber(out, static_cast<std::uint64_t>(group.shard - previous[part] - 1));
-        previous[part] = group.shard;
-        out.append(lists, begin, group.end - begin);
+        AppendNumber(out, static_cast<std::uint64_t>(shard - previous[part] - 1));
+        previous[part] = shard;
+        out.append(lists, begin, groupEnds[g] - begin);
         out += ' ';
-        begin = group.end;
+        begin = groupEnds[g];
     }
     return result;
 }
