@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "site/append_decimal.h"
@@ -197,35 +198,30 @@ SearchDataFile FirstNamesPart(const SearchSite& site, std::uint32_t parts) {
     return {std::string(kSearchDataDir) + "/n0.js", std::move(out)};
 }
 
-// The files whose declarations each names part after the first holds, by their paths'
-// hashes: a part stays as it was while its files' outlines do.
-std::vector<std::vector<std::uint32_t>> FilesOfParts(const SearchSite& site, std::uint32_t parts) {
+void DeclarationParts(const SearchSite& site, std::uint32_t parts, unsigned jobs,
+                      const SearchDataTaker& take) {
     std::vector<std::vector<std::uint32_t>> filesOf(parts);
     for (std::uint32_t i = 0; i < site.files.size(); ++i) {
         filesOf[ContentHash(site.files[i].path) % parts].push_back(i);
     }
-    return filesOf;
-}
-
-// Names part k + 1: the declarations of files.
-SearchDataFile DeclarationPart(const SearchSite& site, std::uint32_t k,
-                               const std::vector<std::uint32_t>& files) {
-    NamesPart part;
-    for (const std::uint32_t i : files) {
-        if (site.files[i].search == nullptr) {
-            continue;
+    ParallelFor(parts, jobs, [&](std::size_t k) {
+        NamesPart part;
+        for (const std::uint32_t i : filesOf[k]) {
+            if (site.files[i].search == nullptr) {
+                continue;
+            }
+            for (const OutlineEntry& entry : site.files[i].search->outline) {
+                part.entries.push_back({entry.name, KindIndex(part, entry.kind), i, entry.line});
+            }
         }
-        for (const OutlineEntry& entry : site.files[i].search->outline) {
-            part.entries.push_back({entry.name, KindIndex(part, entry.kind), i, entry.line});
-        }
-    }
-    const std::string name = "n" + std::to_string(k + 1);
-    std::string out;
-    OpenPart(out, name);
-    out += '{';
-    AppendNames(out, part, site.files.size());
-    out += "});\n";
-    return {std::string(kSearchDataDir) + "/" + name + ".js", std::move(out)};
+        const std::string name = "n" + std::to_string(k + 1);
+        std::string out;
+        OpenPart(out, name);
+        out += '{';
+        AppendNames(out, part, site.files.size());
+        out += "});\n";
+        take.take(take.context, {std::string(kSearchDataDir) + "/" + name + ".js", std::move(out)});
+    });
 }
 
 // One word of one file, as a shard lists it.
@@ -275,67 +271,53 @@ struct ShardWords {
     std::vector<std::uint32_t> slots;  ///< index + 1 into words; 0: empty
 };
 
-// Groups entries by word, keeping each word's files in the entries' order.
-void GroupWords(const std::vector<WordInFile>& entries, ShardWords& grouped) {
+// Groups the entries of runs, one run after the other, by word, keeping each word's files
+// in the entries' order.
+void GroupWords(const std::vector<const std::vector<WordInFile>*>& runs, ShardWords& grouped) {
+    std::size_t total = 0;
+    for (const std::vector<WordInFile>* run : runs) {
+        total += run->size();
+    }
     grouped.words.clear();
     grouped.files.clear();
-    grouped.files.reserve(entries.size());
-    grouped.slots.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * entries.size())), 0);
+    grouped.files.reserve(total);
+    grouped.slots.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * total)), 0);
     const std::size_t mask = grouped.slots.size() - 1;
-    for (const WordInFile& entry : entries) {
-        const auto at = static_cast<std::uint32_t>(grouped.files.size());
-        grouped.files.push_back({entry.file, entry.count, 0});
-        for (std::size_t slot = WordKey(entry) & mask;; slot = (slot + 1) & mask) {
-            const std::uint32_t held = grouped.slots[slot];
-            if (held == 0) {
-                grouped.slots[slot] = static_cast<std::uint32_t>(grouped.words.size() + 1);
-                grouped.words.push_back({entry, at, at, 1});
-                break;
-            }
-            ShardWords::Word& word = grouped.words[held - 1];
-            if (SameWord(word.entry, entry)) {
-                grouped.files[word.last].next = at;
-                word.last = at;
-                ++word.count;
-                break;
+    for (const std::vector<WordInFile>* run : runs) {
+        for (const WordInFile& entry : *run) {
+            const auto at = static_cast<std::uint32_t>(grouped.files.size());
+            grouped.files.push_back({entry.file, entry.count, 0});
+            for (std::size_t slot = WordKey(entry) & mask;; slot = (slot + 1) & mask) {
+                const std::uint32_t held = grouped.slots[slot];
+                if (held == 0) {
+                    grouped.slots[slot] = static_cast<std::uint32_t>(grouped.words.size() + 1);
+                    grouped.words.push_back({entry, at, at, 1});
+                    break;
+                }
+                ShardWords::Word& word = grouped.words[held - 1];
+                if (SameWord(word.entry, entry)) {
+                    grouped.files[word.last].next = at;
+                    word.last = at;
+                    ++word.count;
+                    break;
+                }
             }
         }
     }
 }
 
-// Appends the words of shard s that file i holds to entries.
-void AddShardWords(const SearchSite& site, std::uint32_t i, std::uint32_t s,
-                   std::vector<WordInFile>& entries) {
-    const SearchWords& words = site.files[i].search->words;
-    const auto& starts = words.shardStarts;
-    const auto start = std::lower_bound(
-        starts.begin(), starts.end(), s,
-        [](const SearchWords::ShardStart& a, std::uint32_t shard) { return a.shard < shard; });
-    if (start == starts.end() || start->shard != s) {
-        return;
-    }
-    const std::size_t end = start + 1 != starts.end() ? start[1].word : words.counts.size();
-    std::size_t byte = start->byte;
-    for (std::size_t w = start->word; w < end; ++w) {
-        const std::size_t stop = words.words.find('\n', byte);
-        const std::string_view word(words.words.data() + byte, stop - byte);
-        entries.push_back({word, i, words.counts[w], WordHead(word)});
-        byte = stop + 1;
-    }
-}
+// Where the words of one source not yet sorted into shards begin.
+struct WordCursor {
+    std::size_t byte = 0;  ///< in SearchWords::words
+    std::size_t word = 0;  ///< in SearchWords::counts
+};
 
-// The text of shard s: its words once each, sorted, and for each word the number of its
-// files, then each file as its distance from the one before and its line count, less one
-// each.
-SearchDataFile ShardFile(const SearchSite& site, std::uint32_t s) {
-    std::vector<WordInFile> entries;
-    for (std::uint32_t i = 0; i < site.files.size(); ++i) {
-        if (site.files[i].search != nullptr) {
-            AddShardWords(site, i, s, entries);
-        }
-    }
+// The text of shard s from its entries, which are in file order: its words once each,
+// sorted, and for each word the number of its files, then each file as its distance from
+// the one before and its line count, less one each.
+SearchDataFile ShardFile(std::size_t s, const std::vector<const std::vector<WordInFile>*>& runs) {
     ShardWords grouped;
-    GroupWords(entries, grouped);
+    GroupWords(runs, grouped);
     std::sort(grouped.words.begin(), grouped.words.end(),
               [](const ShardWords::Word& a, const ShardWords::Word& b) {
                   return WordBefore(a.entry, b.entry);
@@ -366,16 +348,72 @@ SearchDataFile ShardFile(const SearchSite& site, std::uint32_t s) {
     return {std::string(kSearchDataDir) + "/w/" + std::to_string(s) + ".js", std::move(out)};
 }
 
-// Gives take the line lists of file i that were not written with its page.
-void LineParts(const SearchSite& site, std::uint32_t i, const SearchDataTaker& take) {
-    const SearchedFile& file = site.files[i];
-    if (file.search == nullptr || file.search->linesWritten) {
-        return;
+void WordShards(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
+    // The shards are made a batch at a time, so that only a batch's entries are held: each
+    // source lists its words by shard, so a batch takes the next run of each source's words.
+    // Within a batch, each run of files is sorted into shards on its own thread, and a shard
+    // then takes the runs in order, so its entries stay in file order. The runs' lists keep
+    // their room from batch to batch.
+    constexpr std::size_t kBatches = 8;
+    const std::size_t runs =
+        std::max<std::size_t>(1, std::min<std::size_t>(site.files.size(), 4 * jobs));
+    std::vector<WordCursor> cursors(site.files.size());
+    const std::size_t batches = std::min<std::size_t>(kBatches, site.shards);
+    std::vector<std::vector<std::vector<WordInFile>>> byRun(runs);
+    for (std::size_t b = 0; b < batches; ++b) {
+        const std::size_t first = site.shards * b / batches;
+        const std::size_t last = site.shards * (b + 1) / batches;
+        ParallelFor(runs, jobs, [&](std::size_t r) {
+            std::vector<std::vector<WordInFile>>& shards = byRun[r];
+            shards.resize(std::max(shards.size(), last - first));
+            for (std::vector<WordInFile>& shard : shards) {
+                shard.clear();
+            }
+            const std::size_t begin = site.files.size() * r / runs;
+            const std::size_t end = site.files.size() * (r + 1) / runs;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (site.files[i].search == nullptr) {
+                    continue;
+                }
+                const SearchWords& words = site.files[i].search->words;
+                WordCursor& at = cursors[i];
+                while (at.word < words.counts.size()) {
+                    const std::size_t stop = words.words.find('\n', at.byte);
+                    const std::string_view word(words.words.data() + at.byte, stop - at.byte);
+                    const std::size_t shard = WordHash(word) & (site.shards - 1);
+                    if (shard >= last) {
+                        break;
+                    }
+                    if (shard >= first) {
+                        shards[shard - first].push_back({word, static_cast<std::uint32_t>(i),
+                                                         words.counts[at.word], WordHead(word)});
+                    }
+                    at.byte = stop + 1;
+                    ++at.word;
+                }
+            }
+        });
+        ParallelFor(last - first, jobs, [&](std::size_t k) {
+            std::vector<const std::vector<WordInFile>*> shardRuns;
+            for (const std::vector<std::vector<WordInFile>>& shards : byRun) {
+                shardRuns.push_back(&shards[k]);
+            }
+            take.take(take.context, ShardFile(first + k, shardRuns));
+        });
     }
-    const std::vector<std::string>& parts = file.search->words.parts;
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        take.take(take.context, SearchLinesFile(file.path, j, parts[j]));
-    }
+}
+
+void LineParts(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
+    ParallelFor(site.files.size(), jobs, [&](std::size_t i) {
+        const SearchedFile& file = site.files[i];
+        if (file.search == nullptr || file.search->linesWritten) {
+            return;
+        }
+        const std::vector<std::string>& parts = file.search->words.parts;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            take.take(take.context, SearchLinesFile(file.path, j, parts[j]));
+        }
+    });
 }
 
 }  // namespace
@@ -475,23 +513,22 @@ std::vector<std::string> SearchDataPaths(const SearchSite& site) {
 }
 
 void MakeSearchData(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
-    const std::uint32_t parts = NamesPartCount(site);
-    const std::vector<std::vector<std::uint32_t>> filesOf = FilesOfParts(site, parts);
-    // One list of work for the threads, the larger pieces first: the names parts, the word
-    // shards, then the line lists not written with their pages.
-    const std::size_t shardsEnd = 1 + parts + site.shards;
-    ParallelFor(shardsEnd + site.files.size(), jobs, [&](std::size_t k) {
-        if (k == 0) {
-            take.take(take.context, FirstNamesPart(site, parts));
-        } else if (k <= parts) {
-            const auto part = static_cast<std::uint32_t>(k - 1);
-            take.take(take.context, DeclarationPart(site, part, filesOf[part]));
-        } else if (k < shardsEnd) {
-            take.take(take.context, ShardFile(site, static_cast<std::uint32_t>(k - 1 - parts)));
-        } else {
-            LineParts(site, static_cast<std::uint32_t>(k - shardsEnd), take);
-        }
-    });
+    const auto namesAndLines = [&](unsigned threads) {
+        const std::uint32_t parts = NamesPartCount(site);
+        take.take(take.context, FirstNamesPart(site, parts));
+        DeclarationParts(site, parts, threads, take);
+        LineParts(site, threads, take);
+    };
+    if (jobs < 2) {
+        namesAndLines(1);
+        WordShards(site, 1, take);
+        return;
+    }
+    // The names and the line lists are made beside the word shards, which wait between
+    // their batches: a few threads of their own fill those waits.
+    std::thread names(namesAndLines, std::max(1u, jobs / 4));
+    WordShards(site, jobs, take);
+    names.join();
 }
 
 std::vector<SearchDataFile> BuildSearchData(const SearchSite& site, unsigned jobs) {

@@ -306,34 +306,35 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
     }
     result.words.reserve(wordBytes);
     result.counts.reserve(order.size());
-    // One group a shard that holds words: the shard's distance from the one before in its
-    // part, the lists of the shard's words, each line as its distance from the line before,
-    // then " ". The lists are made in one string first, each group's end kept, and then
-    // copied to the part of its shard.
+    // One group a shard: the shard's distance from the one before in its part, the lists
+    // of the shard's words, each line as its distance from the line before, then " ".
+    // The lists are made in one string first, each group's end kept, and then copied to the
+    // part of its shard.
+    struct Group {
+        std::uint32_t shard;
+        std::size_t end;
+    };
     std::string& lists = table.lists;
     lists.clear();
-    std::vector<std::size_t> groupEnds;
+    std::vector<Group> groups;
     for (const Sorted& sorted : order) {
         const WordTable::Word& word = table.words[sorted.word];
-        if (result.shardStarts.empty() || result.shardStarts.back().shard != sorted.shard) {
-            result.shardStarts.push_back({sorted.shard,
-                                          static_cast<std::uint32_t>(result.counts.size()),
-                                          static_cast<std::uint32_t>(result.words.size())});
-            groupEnds.push_back(lists.size());
-        }
         result.words += wordOf(word);
         result.words += '\n';
         result.counts.push_back(word.count);
+        if (groups.empty() || groups.back().shard != sorted.shard) {
+            groups.push_back({sorted.shard, lists.size()});
+        }
         std::uint32_t previous = 0;
         for (std::uint32_t at = word.first; at != 0; at = table.lines[at].next) {
             const std::uint32_t number = table.lines[at].number;
             AppendNumber(lists, number - previous - 1);
             previous = number;
         }
-        groupEnds.back() = lists.size();
+        groups.back().end = lists.size();
     }
     // Each group costs its lists, its shard's number and the " " that ends it: about 2 more.
-    const std::size_t total = lists.size() + 2 * groupEnds.size();
+    const std::size_t total = lists.size() + 2 * groups.size();
     std::uint32_t parts = 1;
     while (total > parts * kPartBytes && parts < shards) {
         parts *= 2;
@@ -345,15 +346,14 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
         previous[j] = static_cast<std::int64_t>(j) * shardsPerPart - 1;
     }
     std::size_t begin = 0;
-    for (std::size_t g = 0; g < groupEnds.size(); ++g) {
-        const std::uint32_t shard = result.shardStarts[g].shard;
-        const std::uint32_t part = shard / shardsPerPart;
+    for (const Group& group : groups) {
+        const std::uint32_t part = group.shard / shardsPerPart;
         std::string& out = result.parts[part];
-        AppendNumber(out, static_cast<std::uint64_t>(shard - previous[part] - 1));
-        previous[part] = shard;
-        out.append(lists, begin, groupEnds[g] - begin);
+        AppendNumber(out, static_cast<std::uint64_t>(group.shard - previous[part] - 1));
+        previous[part] = group.shard;
+        out.append(lists, begin, group.end - begin);
         out += ' ';
-        begin = groupEnds[g];
+        begin = group.end;
     }
     return result;
 }

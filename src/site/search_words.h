@@ -15,14 +15,6 @@ struct SearchWords {
     /// then byte by byte: the order the word shards list them in.
     std::string words{};
     std::vector<std::uint32_t> counts{};  ///< the number of lines holding each word
-    /// Where each shard's words begin, for the shards that hold any, in shard order: a word
-    /// shard takes its words of every source without reading the others'.
-    struct ShardStart {
-        std::uint32_t shard = 0;
-        std::uint32_t word = 0;  ///< in counts
-        std::uint32_t byte = 0;  ///< in words
-    };
-    std::vector<ShardStart> shardStarts{};
     /// The line lists, cut by shard range into parts.size() pieces (a power of two): part j
     /// holds shards [j * shards / parts.size(), (j + 1) * shards / parts.size()).
     std::vector<std::string> parts{};

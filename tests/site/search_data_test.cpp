@@ -159,39 +159,6 @@ TEST(CollectWords, CutsALargeSourceIntoPartsByShard) {
     EXPECT_EQ(LinesOf(words, "shared", 64).size(), 40000u);
 }
 
-TEST(CollectWords, SaysWhereEachShardsWordsBegin) {
-    // A shard reads its words of a source from these starts alone: each must be the first
-    // word of its shard, and every shard that holds a word must have one.
-    std::string large;
-    for (int i = 0; i < 3000; ++i) {
-        large += "w" + std::to_string(i) + " ";
-    }
-    for (const std::string& source : {std::string("begin end"), std::string("x"), large}) {
-        for (const std::uint32_t shards : {1u, 8u, 256u}) {
-            const SearchWords words = CollectWords(source, shards);
-            std::vector<SearchWords::ShardStart> expected;
-            std::size_t byte = 0;
-            for (std::uint32_t w = 0; w < words.counts.size(); ++w) {
-                const std::size_t end = words.words.find('\n', byte);
-                const std::uint32_t shard =
-                    WordHash(std::string_view(words.words).substr(byte, end - byte)) & (shards - 1);
-                if (expected.empty() || expected.back().shard != shard) {
-                    ASSERT_TRUE(expected.empty() || expected.back().shard < shard)
-                        << "the words are not in shard order";
-                    expected.push_back({shard, w, static_cast<std::uint32_t>(byte)});
-                }
-                byte = end + 1;
-            }
-            ASSERT_EQ(words.shardStarts.size(), expected.size()) << shards << " shards";
-            for (std::size_t k = 0; k < expected.size(); ++k) {
-                EXPECT_EQ(words.shardStarts[k].shard, expected[k].shard);
-                EXPECT_EQ(words.shardStarts[k].word, expected[k].word);
-                EXPECT_EQ(words.shardStarts[k].byte, expected[k].byte);
-            }
-        }
-    }
-}
-
 // The words of source and their lines as a person would find them: the text up to a Ctrl-Z,
 // split into lines at CR LF, LF and CR, each line into runs of ASCII letters, digits and
 // "_", folded to lower case.
