@@ -162,6 +162,7 @@ SearchDataFile FirstNamesPart(const SearchSite& site, std::uint32_t parts) {
     AppendDecimal(out, parts);
     out += ",\"paths\":[";
     std::string splits;
+    std::string others;
     std::string exceptions;
     for (std::size_t i = 0; i < site.files.size(); ++i) {
         const SearchedFile& file = site.files[i];
@@ -169,6 +170,7 @@ SearchDataFile FirstNamesPart(const SearchSite& site, std::uint32_t parts) {
         AppendJsString(out, file.path);
         const std::size_t lineParts = file.search == nullptr ? 1 : file.search->words.parts.size();
         splits += kDigits[static_cast<std::size_t>(std::countr_zero(lineParts))];
+        others += file.otherPlatform ? '1' : '0';
         // The script finds the page as path + ".html" and the line lists by the hash of the
         // path's UTF-8; where it cannot, the page and the hash are given.
         if (!IsValidUtf8(file.path) || !PageIsPathHtml(file.path, file.page)) {
@@ -186,6 +188,8 @@ SearchDataFile FirstNamesPart(const SearchSite& site, std::uint32_t parts) {
     }
     out += "],\"splits\":";
     AppendJsString(out, splits);
+    out += ",\"others\":";
+    AppendJsString(out, others);
     out += ",\"pages\":{";
     out += exceptions;
     out += "},";

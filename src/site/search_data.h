@@ -35,6 +35,9 @@ struct SearchedFile {
     std::string_view path;                 ///< in the tree
     std::string_view page;                 ///< its page's path in the site
     const SearchSource* search = nullptr;  ///< null: nothing searchable beyond its path
+    /// In a directory for another platform than the site's target: among rows that are
+    /// otherwise equal, it comes after those of code built for the target.
+    bool otherPlatform = false;
 };
 
 /// A unit, program, library or package name and a source that defines it.

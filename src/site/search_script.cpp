@@ -313,12 +313,12 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   // The score of each entry of names[i] in table for a match of tier and sub: lower is
   // better. Entries that beat the worst of best.rows go into them, which stay sorted and at
   // most MAX_ROWS long; best.worst is the score a row must beat.
-  function offer(best, t, table, i, tier, sub, pathLengths) {
+  function offer(best, t, table, i, tier, sub, pathCosts) {
     const rows = best.rows;
     const nameLength = Math.min(table.names[i].length, 1023);
     for (let e = table.first[i]; e < table.first[i + 1]; ++e) {
       const score = (((tier * 64 + sub) * 8 + table.ranks[table.kind[e]]) * 4096 +
-        Math.min(pathLengths[table.path[e]], 4095)) * 1024 + nameLength;
+        Math.min(pathCosts[table.path[e]], 4095)) * 1024 + nameLength;
       if (score >= best.worst) continue;
       let at = rows.length;
       while (at > 0 && rows[at - 1].score > score) --at;
@@ -341,26 +341,30 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   }
 
   // For each name of table, the lowest score below the tiers any of its entries can have.
-  function leastScores(table, pathLengths) {
+  function leastScores(table, pathCosts) {
     const least = new Float64Array(table.names.length);
     for (let i = 0; i < least.length; ++i) {
       let low = Infinity;
       for (let e = table.first[i]; e < table.first[i + 1]; ++e) {
-        low = Math.min(low, table.ranks[table.kind[e]] * 4096 + Math.min(pathLengths[table.path[e]], 4095));
+        low = Math.min(low, table.ranks[table.kind[e]] * 4096 + Math.min(pathCosts[table.path[e]], 4095));
       }
       least[i] = low * 1024 + Math.min(table.names[i].length, 1023);
     }
     return least;
   }
 
-  const pathLengthsOf = new WeakMap();
-  function lengthsOf(paths) {
-    let lengths = pathLengthsOf.get(paths);
-    if (!lengths) {
-      lengths = Int32Array.from(paths, (p) => p.length);
-      pathLengthsOf.set(paths, lengths);
-    }
-    return lengths;
+  // What each path adds to its rows' scores: its length, and for a file built for another
+  // platform than the site's (others[i] is "1") more than any length, so that among rows
+  // otherwise equal the code a reader of this site runs comes first.
+  const OTHER_PLATFORM = 2048;
+  const pathCostsOf = new WeakMap();
+  function costsOf(paths, others) {
+    const known = pathCostsOf.get(paths);
+    if (known && known.others === others) return known.costs;
+    const costs = Int32Array.from(paths, (p, i) =>
+      Math.min(p.length, OTHER_PLATFORM - 1) + (others?.[i] === "1" ? OTHER_PLATFORM : 0));
+    pathCostsOf.set(paths, { others, costs });
+    return costs;
   }
 
   // Adds the entries of tables[from...] that match q (lower case) to best ({rows, worst},
@@ -370,13 +374,13 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   // {names, ends, length: of its query}, or every name where it is null). Exact and prefix
   // matches are found first; names that can only match by word starts or as a substring are
   // looked at only while fewer than MAX_ROWS entries match better.
-  function rankInto(q, tables, pathLengths, within, best, from) {
+  function rankInto(q, tables, pathCosts, within, best, from) {
     const m = q.length;
     const matched = [];
     const later = [];
     for (let t = from; t < tables.length; ++t) {
       const table = tables[t];
-      table.least ??= leastScores(table, pathLengths);
+      table.least ??= leastScores(table, pathCosts);
       const { keys, bases, least } = table;
       const names = within[t]?.names;
       const ends = within[t]?.ends;
@@ -405,7 +409,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         // order is found only for a name that may still get a row.
         if (step * SUB + least[i] >= best.worst) continue;
         if (step === 64) step += prefixOrderOf(q, table, i);
-        offer(best, t, table, i, step >> 6, step & 63, pathLengths);
+        offer(best, t, table, i, step >> 6, step & 63, pathCosts);
       }
       matched[t] = { names: holding.subarray(0, held), ends: holdingEnds.subarray(0, held), length: m };
       later[t] = rest.subarray(0, deferred);
@@ -417,7 +421,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         if (best.worst < 2 * TIER) break;
         if (2 * TIER + table.least[i] >= best.worst) continue;
         const found = matchOf(q, table.keys[i], table.names[i], table.bases[i]);
-        if (found) offer(best, t, table, i, found.tier, found.sub, pathLengths);
+        if (found) offer(best, t, table, i, found.tier, found.sub, pathCosts);
       }
     }
     return matched;
@@ -438,12 +442,12 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   }
 
   // The best MAX_ROWS entries for query over the tables, and what rankInto says the query
-  // matched in each.
-  function rankNames(query, tables, paths, within) {
+  // matched in each; others marks the paths of other platforms' code, as n0 does.
+  function rankNames(query, tables, paths, within, others) {
     const q = lower(query.trim());
     if (q === "") return { rows: [], matched: [] };
     const best = { rows: [], worst: Infinity };
-    const matched = rankInto(q, tables, lengthsOf(paths), within ?? [], best, 0);
+    const matched = rankInto(q, tables, costsOf(paths, others), within ?? [], best, 0);
     return { rows: rowsOf(q, tables, best), matched };
   }
 
@@ -509,7 +513,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
   // Everything loaded so far, and how parts are loaded.
   function makeSearch(loadPart) {
     const state = {
-      first: null, tables: [], pathLengths: null, matched: [], shards: new Map(), lineParts: new Map(),
+      first: null, tables: [], pathCosts: null, matched: [], shards: new Map(), lineParts: new Map(),
       namesDone: null, last: null,
     };
     const search = {};
@@ -525,9 +529,9 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
       }
       state.firstDone = loadPart("n0", "n0.js").then((first) => {
         state.first = first;
-        state.pathLengths = lengthsOf(first.paths);
+        state.pathCosts = costsOf(first.paths, first.others);
         state.tables = [tableOfPaths(first.paths), tableOfPart(first)];
-        for (const table of state.tables) table.least = leastScores(table, state.pathLengths);
+        for (const table of state.tables) table.least = leastScores(table, state.pathCosts);
         search.onProgress?.();
         return first;
       });
@@ -536,7 +540,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         for (let k = 1; k <= first.parts; ++k) {
           rest.push((early[k] ?? loadPart(`n${k}`, `n${k}.js`)).then((data) => {
             const table = tableOfPart(data);
-            table.least = leastScores(table, state.pathLengths);
+            table.least = leastScores(table, state.pathCosts);
             state.tables.push(table);
             search.onProgress?.();
           }));
@@ -576,7 +580,7 @@ const std::string_view kSearchScript = R"js(// The search box of a site made by 
         const last = state.matched[t];
         return last && q.startsWith(last.query) ? last.held : null;
       });
-      const matched = rankInto(q, tables, state.pathLengths, within, best, from);
+      const matched = rankInto(q, tables, state.pathCosts, within, best, from);
       for (let t = from; t < tables.length; ++t) state.matched[t] = { query: q, held: matched[t] };
       state.last = { query: q, best, count: tables.length };
       return rowsOf(q, tables, best).map((row) => ({

@@ -1310,8 +1310,10 @@ std::vector<FileEntry> WriteSearch(Run& run) {
         if (file.outcome == Outcome::Written || file.outcome == Outcome::Unchanged) {
             idOf[i] = static_cast<std::uint32_t>(site.files.size());
             pages.push_back(PagePathOf(run.tree[i].path));
+            const std::string_view path = run.tree[i].path;
             site.files.push_back(
-                {run.tree[i].path, pages.back(), file.searched ? &file.extras->search : nullptr});
+                {path, pages.back(), file.searched ? &file.extras->search : nullptr,
+                 !pascal::Fits(pascal::PathFit(run.options.target, DirectoryOf(path)))});
         }
     }
     std::string heading;

@@ -85,6 +85,41 @@ test("ranking: exact, prefix, word starts, substring; units and types first; sho
   assert.deepEqual(ranked("  "), []);
 });
 
+test("among equals, the site's target's code before another platform's, whatever the paths' lengths", () => {
+  // PATHS[3], rtl/win32, as a site for x86_64-linux sees it, then PATHS[2], rtl/unix, as one
+  // for x86_64-win64 does.
+  const table = [
+    ["0001000", ["sysutils@rtl/unix/sysutils.pp", "sysutils@rtl/win32/sysutils.pp",
+      "SysUtilsHelper@packages/fcl-base/src/deep/more/lists.pp", "rtl/unix/sysutils.pp", "rtl/win32/sysutils.pp"]],
+    ["0010000", ["sysutils@rtl/win32/sysutils.pp", "sysutils@rtl/unix/sysutils.pp",
+      "SysUtilsHelper@packages/fcl-base/src/deep/more/lists.pp", "rtl/win32/sysutils.pp", "rtl/unix/sysutils.pp"]],
+  ];
+  for (const [others, expected] of table) {
+    const rows = core.rankNames("sysutils", TABLES, PATHS, null, others).rows.map((r) =>
+      r.kind === "file" ? PATHS[r.path] : `${r.name}@${PATHS[r.path]}`);
+    assert.deepEqual(rows.slice(0, expected.length), expected, others);
+  }
+  // The match comes first still: another platform's exact name before the target's prefix.
+  const tpRows = core.rankNames("tpascal", TABLES, PATHS, null, "0001000").rows;
+  assert.equal(`${tpRows[0].name}@${PATHS[tpRows[0].path]}`, "tpascal@rtl/win32/sysutils.pp");
+});
+
+test("the published fixture: units of the site's target first, for any target", async () => {
+  // rtl/win's path is the shorter: by length alone it came first on a site for Linux.
+  for (const [options, expected] of [[[], ["rtl/unix/sysutils.pp", "rtl/win/sysutils.pp"]],
+    [["--target", "x86_64-win64"], ["rtl/win/sysutils.pp", "rtl/unix/sysutils.pp"]]]) {
+    const other = publishFixture(program, options);
+    try {
+      const { search: forTarget } = loadSearch(other.site);
+      await forTarget.start();
+      const units = forTarget.names("sysutils").filter((r) => r.kind === "unit").map((r) => r.pathText);
+      assert.deepEqual(units, expected, options.join(" "));
+    } finally {
+      fs.rmSync(other.dir, { recursive: true, force: true });
+    }
+  }
+});
+
 test("word starts: each letter begins a word or continues the letter before", () => {
   const table = [
     ["fphl", "TFPHashList", true], ["fphashl", "TFPHashList", true], ["tfphl", "TFPHashList", true],

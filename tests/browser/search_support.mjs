@@ -45,13 +45,14 @@ export function makeFixture(top) {
   }
 }
 
-// Publishes the fixture with program into a new temporary directory: {tree, site}.
-export function publishFixture(program) {
+// Publishes the fixture with program (and any more options) into a new temporary
+// directory: {tree, site}.
+export function publishFixture(program, options = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "codeglow-search-"));
   const tree = path.join(dir, "tree");
   const site = path.join(dir, "site");
   makeFixture(tree);
-  const run = spawnSync(program, ["--quiet", "--search", tree, site], { encoding: "utf8" });
+  const run = spawnSync(program, ["--quiet", "--search", ...options, tree, site], { encoding: "utf8" });
   if (run.status !== 0) throw new Error(`codeglow-site failed: ${run.stderr}`);
   return { dir, tree, site };
 }
