@@ -311,7 +311,36 @@ for (const d of sampledTypes) {
 const typesWith = new Map();
 for (const d of types) typesWith.set(initialsOf(d.name).toLowerCase(), (typesWith.get(initialsOf(d.name).toLowerCase()) ?? 0) + 1);
 const bestByInitials = sampledTypes.reduce((sum, d) => sum + Math.min(1, 10 / typesWith.get(initialsOf(d.name).toLowerCase())), 0);
-say(`${sampledTypes.length} type names by their word-start letters among the first ten`, `${initialsFound} (${(100 * initialsFound / sampledTypes.length).toFixed(0)} %); a ranking by name and kind alone expects at most ${(100 * bestByInitials / sampledTypes.length).toFixed(0)} %`);
+// The ranking's order puts exact names and prefixes before word starts: a type whose
+// initials begin ten other names cannot be among the first ten. With those rows first and
+// the types of the same initials sharing what is left, the most it can expect (counting
+// only declarations: units and files would lower it further).
+const keys = all.map((d) => d.name.toLowerCase()).sort();
+const firstAtLeast = (key) => {
+  let low = 0;
+  let high = keys.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (keys[mid] < key) low = mid + 1; else high = mid;
+  }
+  return low;
+};
+const classOf = (name, q) => (name === q ? 0 : name.startsWith(q) ? 1 : 2);
+const initialsClasses = new Map();
+for (const d of types) {
+  const q = initialsOf(d.name).toLowerCase();
+  const key = `${q} ${classOf(d.name.toLowerCase(), q)}`;
+  initialsClasses.set(key, (initialsClasses.get(key) ?? 0) + 1);
+}
+const bestInOrder = sampledTypes.reduce((sum, d) => {
+  const q = initialsOf(d.name).toLowerCase();
+  const mine = classOf(d.name.toLowerCase(), q);
+  const exact = firstAtLeast(q + "\0") - firstAtLeast(q);
+  const prefixes = firstAtLeast(q + "\uffff") - firstAtLeast(q);
+  const before = mine === 0 ? 0 : mine === 1 ? exact : prefixes;
+  return sum + (before >= 10 ? 0 : Math.min(1, (10 - before) / initialsClasses.get(`${q} ${mine}`)));
+}, 0);
+say(`${sampledTypes.length} type names by their word-start letters among the first ten`, `${initialsFound} (${(100 * initialsFound / sampledTypes.length).toFixed(0)} %); a ranking by name and kind alone expects at most ${(100 * bestByInitials / sampledTypes.length).toFixed(0)} %, one that keeps exact names and prefixes first at most ${(100 * bestInOrder / sampledTypes.length).toFixed(0)} %`);
 
 fs.rmSync(work, { recursive: true, force: true });
 console.log("\n| Figure | Value |\n|---|---|");
