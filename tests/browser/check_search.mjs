@@ -222,6 +222,13 @@ async function checkCorpus(browser, site, source, wordCount) {
     const rows = await typeQuery(tab, query);
     if (!rows.slice(0, 3).some(isTarget)) failures.push(`${query}: not among the first three rows ${JSON.stringify(rows.slice(0, 3))}`);
   }
+  // The site is for x86_64-linux: of units defined for many platforms, its own comes first,
+  // though other platforms' paths are as short or shorter.
+  for (const [query, where] of [["sysutils", "rtl/unix/sysutils.pp"], ["termio", "rtl/linux/termio.pp"],
+    ["baseunix", "rtl/unix/baseunix.pp"]]) {
+    const first = (await typeQuery(tab, query))[0];
+    if (first?.kind !== "unit" || !first.where.startsWith(where)) failures.push(`${query}: first row ${JSON.stringify(first)}`);
+  }
   const files = sourcesBelow(source, SUFFIXES);
   const words = sampleWords(source, files, wordCount);
   let lines = 0;
