@@ -304,6 +304,29 @@ int FitOf(Resolver& r, std::uint32_t model, const Reference& call, Target routin
     return total;
 }
 
+/// Whether only the kinds of string its parameters take tell routine a from b for the call:
+/// at each argument both take a string, or values of one kind. The compiler ranks string
+/// conversions by code page (an AnsiString goes to a UTF8String before a UnicodeString),
+/// which the kinds here do not tell apart.
+bool DifferInStringsOnly(Resolver& r, const Reference& call, Target a, Target b) {
+    const auto paramKind = [&](Target t, std::uint32_t i) {
+        const SourceModel& m = ModelOf(r, t.model);
+        const pascal::Signature& sig = m.signatures[m.declarations[t.declaration].signature];
+        return TypeKindOf(r, t.model, m.declarations[m.lists[sig.firstParameter + i]].type);
+    };
+    bool strings = false;
+    for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
+        const ValueKind ka = paramKind(a, i);
+        const ValueKind kb = paramKind(b, i);
+        if (ka.basic == Basic::String && kb.basic == Basic::String) {
+            strings = true;
+        } else if (ka.basic != kb.basic || ka.type != kb.type) {
+            return false;
+        }
+    }
+    return strings;
+}
+
 Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
                      const std::vector<Target>& routines) {
     if (routines.size() == 1) {
@@ -326,6 +349,7 @@ Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
     bool bestDoubt = false;
     bool tie = false;
     int left = 0;
+    std::vector<Target> fits;
     for (const Target t : fitting) {
         bool doubt = false;
         const int fit = FitOf(r, model, ref, t, doubt);
@@ -333,6 +357,7 @@ Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
             continue;
         }
         ++left;
+        fits.push_back(t);
         if (fit > bestFit) {
             best = t;
             bestFit = fit;
@@ -345,7 +370,15 @@ Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
     if (left == 1) {
         return best;
     }
-    return tie || bestDoubt ? Target{} : best;
+    if (tie || bestDoubt) {
+        return {};
+    }
+    for (const Target t : fits) {
+        if (t != best && DifferInStringsOnly(r, ref, best, t)) {
+            return {};
+        }
+    }
+    return best;
 }
 
 /// How many type parameters a generic class, record or interface takes; kNone when

@@ -141,6 +141,13 @@ ValueKind KindOfTypeDecl(Resolver& r, Target decl, int hops) {
         type.form == TypeForm::String || type.form == TypeForm::Pointer) {
         return KindOfType(r, {decl.model, d.type}, hops);  // an alias keeps its kind
     }
+    if (type.form == TypeForm::Distinct && type.element != kNone) {
+        // "UTF8String = type AnsiString(CP_UTF8)": a string of its own code page.
+        const ValueKind element = KindOfType(r, {decl.model, type.element}, hops);
+        if (element.basic == Basic::String) {
+            return element;
+        }
+    }
     ValueKind kind{Basic::Named};
     kind.type = decl;
     kind.form = type.form;

@@ -1,13 +1,20 @@
 unit overload_text;
 {$mode objfpc}
 // Put is overloaded across units: both units' Put are candidates. Solo is not, so this
-// unit's Solo hides the other's wherever it is used later.
+// unit's Solo hides the other's wherever it is used later. Store differs only in the kind
+// of string it takes, which the compiler ranks by code page.
 
 interface
 
 procedure Put(const Text: string); overload; deprecated 'case514';
 procedure Solo(const Text: string); deprecated 'case515';
 function Conv(const Text: string): string; overload; deprecated 'case516';
+
+type
+  TUtf8Text = type AnsiString(CP_UTF8);
+
+procedure Store(const Text: TUtf8Text); overload; deprecated 'case517_a';
+procedure Store(const Text: UnicodeString); overload; deprecated 'case517_b';
 
 implementation
 
@@ -16,6 +23,14 @@ begin
 end;
 
 procedure Solo(const Text: string);
+begin
+end;
+
+procedure Store(const Text: TUtf8Text);
+begin
+end;
+
+procedure Store(const Text: UnicodeString);
 begin
 end;
 

@@ -15,6 +15,8 @@ begin
   Solo('text');
   overload_numbers.Solo(3);
   Text := Conv(1.5) + Conv(7, 3) + Conv('text');
+  Store(Text);
+  Store(UnicodeString(Text));
   Bag := TBag.Create;
   Bag.Add(1);
   Bag.Add('xy');
