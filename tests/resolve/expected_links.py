@@ -18,6 +18,7 @@ a marker comment says what the compiler contradicts, or when fewer than MINIMUM_
 markers are linked. Exit status 77 when fpc is not installed.
 """
 import argparse
+import bisect
 import concurrent.futures
 import json
 import os
@@ -259,13 +260,17 @@ def qualified_parts(code, start):
     return parts
 
 
-def use_index(code, line, column, parts):
+def use_index(code, line, column, parts, positions=None):
     """The first code token of the name fpc reports at (line, column). fpc gives the
     position of the identifier (a field after a dot, a call without arguments), of the
     token after it (a variable, a type), of the token after a call's arguments, or of the
-    unit that qualifies a routine. None when the name is not spelled there."""
-    following = next((i for i, token in enumerate(code)
-                      if (token.line, token.column) >= (line, column)), len(code))
+    unit that qualifies a routine. None when the name is not spelled there. positions, the
+    tokens' (line, column) in order, finds the place at once in a large source."""
+    if positions is not None:
+        following = bisect.bisect_left(positions, (line, column))
+    else:
+        following = next((i for i, token in enumerate(code)
+                          if (token.line, token.column) >= (line, column)), len(code))
     candidates = []
     if following < len(code) and (code[following].line, code[following].column) == (line, column):
         candidates.append(following)

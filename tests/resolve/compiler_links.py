@@ -1,0 +1,567 @@
+#!/usr/bin/env python3
+"""Checks a site's identifier links on real code against Free Pascal itself.
+
+For each package below, a copy of its sources gets a `deprecated 'cgN'` hint on each
+declaration it can carry one (routines, methods, properties, types, fields, constants and
+variables of one name), the package's units are compiled with `fpc`, and every warning fpc
+gives ("Symbol "Add" is deprecated: "cg812"") says which declaration the use it points at
+resolves to. The site published from the unchanged tree (`codeglow-site
+--identifier-links`) must link that use to that declaration's anchor, or leave it
+unlinked: a link anywhere else is a fault. Prints the share linked per package; exit 1 on
+a wrong link or when a package no longer compiles, 77 when fpc or the tree is missing.
+
+  compiler_links.py --site build/site-identifiers --tree /usr/share/fpcsrc/3.2.2
+"""
+import argparse
+import collections
+import html
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import expected_links  # noqa: E402  (its tokens and its reading of fpc's positions)
+
+SKIPPED = 77
+# Packages whose units compile against the installed units alone, and the units of each
+# that are compiled (the rest of the folder is compiled as they use it).
+PACKAGES = {
+    "packages/fcl-json/src": ["fpjson.pp", "jsonscanner.pp", "jsonreader.pp", "jsonparser.pp",
+                              "fpjsonrtti.pp", "jsonconf.pp"],
+    "packages/fcl-passrc/src": ["pastree.pp", "pscanner.pp", "pparser.pp", "pasresolver.pp",
+                                "pasuseanalyzer.pas", "paswrite.pp", "passrcutil.pp"],
+}
+SUFFIXES = (".pp", ".pas", ".inc")
+ROUTINE_WORDS = {"procedure", "function", "constructor", "destructor"}
+# Words after a routine heading's ";" that belong to it, each followed by its own ";".
+DIRECTIVES = {"overload", "virtual", "dynamic", "abstract", "override", "reintroduce", "static",
+              "inline", "cdecl", "stdcall", "register", "pascal", "safecall", "message", "final",
+              "assembler", "varargs", "external", "forward", "noreturn", "experimental",
+              "platform", "unimplemented", "deprecated", "enumerator", "compilerproc", "local",
+              "nostackframe", "interrupt", "iocheck", "dispid", "winapi", "hardfloat",
+              "mwpascal", "softfloat", "vectorcall"}
+HINTS = {"deprecated", "experimental", "platform", "unimplemented", "library"}
+SECTION_WORDS = {"type", "var", "const", "threadvar", "resourcestring", "begin", "implementation",
+                 "interface", "initialization", "finalization", "label", "uses", "end"}
+# What may stand before the name a declaration of a section starts with.
+STATEMENT_STARTS = {";", "type", "var", "const", "threadvar", "private", "public", "protected",
+                    "published", "end"}
+BODY_WORDS = {"record", "object", "class", "interface", "dispinterface", "objcclass",
+              "objcprotocol", "helper"}
+VISIBILITY = {"private", "protected", "public", "published", "strict", "automated"}
+MARKED = re.compile(r"^cg_\d+$")
+LISTING = re.compile(r'<pre class="listing">\n(.*?)</pre></main>', re.S)
+PIECE = re.compile(r'<a (?:id="([^"]*)" )?href="([^"]*)">|<[^>]+>|[^<]+')
+
+
+# --- Marking the copy ---------------------------------------------------------------------
+
+class Marks:
+    """What was inserted into the copy: the declaration of each marker (file relative to
+    the tree, line, column of its name, name), where its hint went in the marked file
+    (absolute path, line, column), and per file and line the hints' original columns and
+    sizes, to take fpc's columns back to the unchanged source's."""
+
+    def __init__(self):
+        self.declaration = {}
+        self.place = {}
+        self.inserted = collections.defaultdict(list)
+
+    def original_column(self, path, line, column):
+        """The column in the unchanged source of the marked file's column; None within a
+        hint that was put in."""
+        moved, shift = 0, 0
+        for at, size in sorted(self.inserted[(path, line)]):
+            if at + shift <= column < at + shift + size:
+                return None
+            if at + shift < column:
+                moved += size
+            shift += size
+        return column - moved
+
+
+def closing(code, opening):
+    """The index of the ")" that closes the "(" at code[opening] (the last token if none)."""
+    depth = 0
+    for index in range(opening, len(code)):
+        depth += {"(": 1, ")": -1}.get(code[index].text, 0)
+        if depth == 0:
+            return index
+    return len(code) - 1
+
+
+def statement_end(code, start):
+    """The index of the ";" that ends the declaration from code[start], counting brackets
+    and the bodies of records, classes and objects; None at the end of the section."""
+    depth = 0
+    index = start
+    while index < len(code):
+        token = code[index]
+        word = token.text.lower() if token.kind == "ident" else None
+        if token.text in ("(", "["):
+            depth += 1
+        elif token.text in (")", "]"):
+            depth -= 1
+        elif word in BODY_WORDS:
+            following = code[index + 1] if index + 1 < len(code) else None
+            if word == "class" and following is not None and following.kind == "ident" and \
+                    following.text.lower() in ("of", "function", "procedure", "helper"):
+                pass
+            elif word == "helper" or following is None or following.text == ";":
+                pass
+            elif following.text == "(" and word in ("class", "interface", "object"):
+                close = closing(code, index + 1)
+                if close + 1 < len(code) and code[close + 1].text != ";":
+                    depth += 1
+                index = close
+            else:
+                depth += 1
+        elif word == "end":
+            depth -= 1
+        elif token.text == ";" and depth == 0:
+            return index
+        if depth < 0:
+            return None
+        index += 1
+    return None
+
+
+def routine_end(code, name_end):
+    """The last ";" of a routine heading whose name ends at code[name_end]: its parameters,
+    result and directives; and whether the heading already has a hint."""
+    index = name_end + 1
+    if index < len(code) and code[index].text == "(":
+        index = closing(code, index) + 1
+    while index < len(code) and code[index].text != ";":
+        index += 1
+    hinted = False
+    while index + 1 < len(code) and code[index + 1].kind == "ident" and \
+            code[index + 1].text.lower() in DIRECTIVES:
+        hinted = hinted or code[index + 1].text.lower() in HINTS
+        index += 2
+        while index < len(code) and code[index].text != ";":
+            index += 1
+    return (index if index < len(code) else None), hinted
+
+
+def declarations_of(code):
+    """(name index, where the hint goes, before or after that token) of each declaration a
+    hint can be added to."""
+    found = []
+    section = None
+    interface_routines = set()
+    forwarded = set()
+    in_implementation = False
+    index = 0
+    while index < len(code):
+        token = code[index]
+        word = token.text.lower() if token.kind == "ident" else None
+        previous = code[index - 1].text.lower() if index > 0 else ";"
+        if word == "implementation":
+            in_implementation = True
+        if word == "resourcestring":  # takes no hint
+            section = None
+            index += 1
+            continue
+        if word in ("type", "var", "const", "threadvar") and previous in (";", "]") or \
+                word in ("type", "var", "const") and previous in ("private", "public", "protected",
+                                                                  "published", "class", "strict"):
+            section = word
+            index += 1
+            continue
+        if word in ("begin", "implementation", "initialization", "finalization", "asm"):
+            section = None
+        if word in ROUTINE_WORDS and previous not in ("=", ":", "of", "(", ","):
+            name_at = index + 1
+            if name_at < len(code) and code[name_at].kind == "ident":
+                dotted = name_at + 1 < len(code) and code[name_at + 1].text == "."
+                generic = name_at + 1 < len(code) and code[name_at + 1].text == "<"
+                name = code[name_at].bare().lower()
+                last = name_at  # a method body's name is dotted: "TFoo.Bar"
+                while last + 2 < len(code) and code[last + 1].text == "." and \
+                        code[last + 2].kind == "ident":
+                    last += 2
+                end, hinted = routine_end(code, last)
+                body = in_implementation and name in interface_routines
+                if not dotted and not generic and not hinted and not body and end is not None:
+                    found.append((name_at, end, "after"))
+                    if not in_implementation:
+                        interface_routines.add(name)
+                # The parameters are no declarations of the section around the heading.
+                index = end + 1 if end is not None and not generic else name_at + 1
+                continue
+        if word == "property" and index + 1 < len(code) and code[index + 1].kind == "ident":
+            end = index + 1
+            depth = 0
+            while end < len(code):
+                depth += {"[": 1, "]": -1}.get(code[end].text, 0)
+                if code[end].text == ";" and depth == 0:
+                    break
+                end += 1
+            hinted = False
+            while end + 1 < len(code) and code[end + 1].kind == "ident" and \
+                    code[end + 1].text.lower() in {"default", "nodefault"} | HINTS:
+                hinted = hinted or code[end + 1].text.lower() in HINTS
+                end += 2
+                while end < len(code) and code[end].text != ";":
+                    end += 1
+            if not hinted and end < len(code):
+                found.append((index + 1, end, "after"))
+            index = end
+            continue
+        if section is not None and token.kind == "ident" and \
+                word not in SECTION_WORDS | VISIBILITY | ROUTINE_WORDS and \
+                previous in STATEMENT_STARTS and \
+                index + 1 < len(code) and code[index + 1].text in ("=", ":"):
+            end = statement_end(code, index)
+            if end is None:
+                section = None
+                index += 1
+                continue
+            texts = {t.text.lower() for t in code[index:end] if t.kind == "ident"}
+            # "TFoo = class;" and "EFoo = class(EBar);": a hint there would be read as a
+            # member's name.
+            forward = code[end - 1].text.lower() in ("class", "interface") or (
+                code[end - 1].text == ")" and any(t.text.lower() in ("class", "interface", "object")
+                                                  for t in code[index + 2:index + 4]))
+            name = token.bare().lower()
+            if forward:
+                forwarded.add(name)
+            # A class declared forward first keeps the hints of that declaration.
+            elif not (texts & HINTS) and "absolute" not in texts and name not in forwarded:
+                found.append((index, end, "before"))
+            # Members of a record, class or object declared here are found inside it.
+            if code[index + 1].text == "=" and (texts & BODY_WORDS):
+                index += 2
+                continue
+            index = end + 1
+            continue
+        index += 1
+    return found
+
+
+def mark_file(original, path, relative_path, marks, excluded):
+    """Writes the source original to path with a hint on each declaration that can take
+    one, but those whose names stand at a place in excluded."""
+    with open(original, "rb") as stream:
+        text = stream.read().decode("latin-1")
+    # Comments, conditional directives among them, are passed over: a directive in one after
+    # a heading counts as the heading's.
+    code = [t for t in expected_links.tokenize(text) if t.kind != "comment"]
+    lines = text.split("\n")
+    insertions = []
+    for name_at, at, side in declarations_of(code):
+        name = code[name_at]
+        if (relative_path, name.line, name.column) in excluded:
+            continue
+        marker = f"cg_{len(marks.declaration)}"
+        marks.declaration[marker] = (relative_path, name.line, name.column, name.bare())
+        anchor = code[at]
+        column = anchor.column if side == "before" else anchor.column + len(anchor.text)
+        hint = f" deprecated '{marker}'" + (";" if side == "after" else "")
+        insertions.append((anchor.line, column, hint, marker))
+    # From the last, so earlier positions stay where they are.
+    for line, column, hint, marker in sorted(insertions, reverse=True):
+        row = lines[line - 1]
+        lines[line - 1] = row[:column - 1] + hint + row[column - 1:]
+        marks.inserted[(relative_path, line)].append((column, len(hint)))
+    for line, column, hint, marker in insertions:
+        shift = sum(len(h) for l, c, h, _ in insertions if l == line and c < column)
+        marks.place[marker] = (os.path.realpath(path), line, column + shift)
+    with open(path, "wb") as stream:
+        stream.write("\n".join(lines).encode("latin-1"))
+
+
+def mark_package(tree, package, copy_top, excluded):
+    """Marks a copy of the package's sources below copy_top."""
+    marks = Marks()
+    top = os.path.join(tree, package)
+    for folder, _, names in os.walk(top):
+        for name in sorted(names):
+            if name.lower().endswith(SUFFIXES):
+                original = os.path.join(folder, name)
+                relative_path = os.path.relpath(original, tree)
+                path = os.path.join(copy_top, relative_path)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                mark_file(original, path, relative_path, marks, excluded)
+    return marks
+
+
+# --- Compiling ----------------------------------------------------------------------------
+
+def compile_units(fpc, folder, units, output):
+    """fpc's deprecation warnings for the units (each compiled once), and its errors."""
+    warnings, errors = [], []
+    for unit in units:
+        run = subprocess.run([fpc, "-vwbe", "-Cn", "-FU" + output, "-Fu" + folder, "-Fi" + folder,
+                              os.path.join(folder, unit)], cwd=output, capture_output=True,
+                             text=True, errors="replace")
+        for line in (run.stdout + run.stderr).splitlines():
+            match = expected_links.WARNING.match(line)
+            if match and MARKED.match(match["marker"]):
+                warnings.append((os.path.realpath(match["file"]), int(match["line"]),
+                                 int(match["column"]), match["name"], match["marker"]))
+            elif expected_links.PROBLEM.search(line):
+                errors.append(line)
+    return warnings, errors
+
+
+def failing_markers(errors, marks):
+    """For each place fpc rejects, the marker inserted nearest before it in that file: a
+    place where the grammar takes no hint."""
+    bad = set()
+    for error in errors:
+        match = re.match(r"^(.+)\((\d+),(\d+)\) (?:Error|Fatal)", error)
+        if not match:
+            continue
+        path = os.path.realpath(match[1])
+        at = (int(match[2]), int(match[3]))
+        before = [(place, marker) for marker, (file, *place) in marks.place.items()
+                  if file == path and tuple(place) <= at]
+        if before:
+            bad.add(max(before)[1])
+    return bad
+
+
+# --- The site's links ---------------------------------------------------------------------
+
+def page_links(site, relative_path):
+    """(line, column) -> (href, id) of each link of the page of a source, and (line,
+    column) -> id of each declaration's anchor; None for a page that is not there."""
+    page = os.path.join(site, relative_path + ".html")
+    if not os.path.exists(page):
+        return None
+    with open(page, encoding="utf-8") as stream:
+        listing = LISTING.search(stream.read())
+    links, anchors = {}, {}
+    line, column = 1, 1
+    for match in PIECE.finditer(listing.group(1) if listing else ""):
+        piece = match.group(0)
+        if match.group(2) is not None:  # a link's text, keyword markup and all, follows
+            if match.group(1):
+                anchors[(line, column)] = match.group(1)
+            links[(line, column)] = (html.unescape(match.group(2)), match.group(1))
+            continue
+        if piece.startswith("<"):
+            continue
+        for char in html.unescape(piece):
+            if char == "\n":
+                line, column = line + 1, 1
+            else:
+                column += len(char.encode("utf-8"))
+    return links, anchors
+
+
+def resolve_href(page_path, href):
+    """(the source a link goes to, its anchor): href is relative to the page of page_path."""
+    target, _, anchor = href.partition("#")
+    if not target:
+        return page_path, anchor
+    target = urllib.parse.unquote(target)
+    joined = os.path.normpath(os.path.join(os.path.dirname(page_path), target))
+    return joined.removesuffix(".html"), anchor
+
+
+def heading_tokens(code):
+    """The indexes of the tokens of routine headings and property declarations, from the
+    keyword to the ";" that ends the parameters and result: fpc checks no hints there."""
+    inside = set()
+    for k, token in enumerate(code):
+        word = token.text.lower() if token.kind == "ident" else None
+        if word not in ROUTINE_WORDS and word != "property":
+            continue
+        depth = 0
+        for end in range(k, len(code)):
+            depth += {"(": 1, "[": 1, ")": -1, "]": -1}.get(code[end].text, 0)
+            if code[end].text == ";" and depth <= 0:
+                break
+        inside.update(range(k, end + 1))
+    return inside
+
+
+SILENT_AFTER = {"class", "object", "interface", "dispinterface", "default", "sizeof", "bitsizeof",
+                "typeinfo", "typeof", "low", "high"}
+
+
+def in_parentheses_of(code, k, words):
+    """Whether code[k] stands in a list of names in parentheses right after one of words:
+    "class(TParent, IIntf)", "Default(TRec)"."""
+    if k is None:
+        return False
+    at = k - 1
+    while at > 0 and (code[at].kind == "ident" or code[at].text in (",", ".")):
+        at -= 1
+    return at > 0 and code[at].text == "(" and code[at - 1].kind == "ident" and \
+        code[at - 1].text.lower() in words
+
+
+def silent_links(pages, marks, reported, counts):
+    """Links, in the files fpc reported uses in, to a marked declaration at a use fpc gave
+    no warning for (reported: the places of the uses it did, and the file, line and marker
+    of every warning): there the compiler took another declaration, or none."""
+    marked = {}
+    for marker, (path, line, column, _) in marks.declaration.items():
+        page = pages.get(path)
+        if page is not None and page[1] is not None and (line, column) in page[1][1]:
+            marked[(path, page[1][1][(line, column)])] = marker
+    problems = []
+    for path, (code, links) in pages.items():
+        if links is None:
+            continue
+        starts = {(t.line, marks.original_column(path, t.line, t.column)): k
+                  for k, t in enumerate(code)}
+        headings = heading_tokens(code)
+        for (line, column), (href, anchor) in links[0].items():
+            if anchor or (path, line, column) in reported:
+                continue
+            target = resolve_href(path, href)
+            # Within the declaring unit fpc passes over some uses (types named in its own
+            # declarations): only other units' uses are held to its silence. A warning for
+            # the marker on the line, that its position did not place, counts as given here.
+            if target not in marked or target[0] == path or \
+                    any((path, near, marked[target]) in reported for near in range(line, line + 3)):
+                continue
+            k = starts.get((line, column))
+            before = code[k - 1].text.lower() if k else ""
+            # Where fpc never warns: in routine headings (parameters, results, a method
+            # body's qualifier), in property declarations, at an "inherited" call, among a
+            # class's ancestors and in the argument of Default, SizeOf and the like.
+            if k in headings or before == "inherited" or \
+                    in_parentheses_of(code, k, SILENT_AFTER):
+                counts["silent by rule"] += 1
+                continue
+            counts["silent"] += 1
+            problems.append(f"{path}:{line}:{column}: links to {target[0]}#{target[1]}, "
+                            "which fpc does not report there")
+    return problems
+
+
+# --- The comparison -----------------------------------------------------------------------
+
+def check_package(fpc, tree, site, package, units, work):
+    copy_top = os.path.join(work, "tree")
+    copy = os.path.join(copy_top, package)
+    # Where the grammar takes no hint the compiler says so: those go, and it compiles again.
+    excluded = set()
+    for attempt in range(40):
+        shutil.rmtree(copy_top, ignore_errors=True)
+        marks = mark_package(tree, package, copy_top, excluded)
+        output = os.path.join(work, f"out{attempt}")
+        os.makedirs(output)
+        warnings, errors = compile_units(fpc, copy, units, output)
+        shutil.rmtree(output)
+        if not errors:
+            break
+        bad = failing_markers(errors, marks)
+        if not bad:
+            return None, [f"{package}: does not compile:\n  " + "\n  ".join(errors[:5])]
+        excluded |= {tuple(marks.declaration[marker][:3]) for marker in bad}
+    else:
+        return None, [f"{package}: does not compile after {len(excluded)} hints were taken "
+                      "out:\n  " + "\n  ".join(errors[:5])]
+    pages = {}
+    proved = set()
+    positions = {}
+    reported = set()  # (file, line, marker) of every warning, placed or not
+    problems = []
+    counts = collections.Counter()
+    seen = set()
+    for path, line, column, name, marker in warnings:
+        relative_path = os.path.relpath(path, copy_top)
+        reported.add((relative_path, line, marker))
+        if (relative_path, line, column, marker) in seen:
+            continue
+        seen.add((relative_path, line, column, marker))
+        if relative_path not in pages:
+            with open(path, "rb") as stream:
+                pages[relative_path] = (expected_links.tokenize(stream.read().decode("latin-1")),
+                                        page_links(site, relative_path))
+        code, links = pages[relative_path]
+        if relative_path not in positions:
+            positions[relative_path] = [(t.line, t.column) for t in code]
+        index = expected_links.use_index(code, line, column, expected_links.name_parts(name),
+                                         positions[relative_path])
+        if index is None or links is None:
+            counts["not placed"] += 1
+            continue
+        use = code[index]
+        use_line = use.line
+        use_column = marks.original_column(relative_path, use.line, use.column)
+        declared_path, declared_line, declared_column, declared_name = marks.declaration[marker]
+        if declared_path not in pages:
+            with open(os.path.join(copy_top, declared_path), "rb") as stream:
+                pages[declared_path] = (expected_links.tokenize(stream.read().decode("latin-1")),
+                                        page_links(site, declared_path))
+        declared_page = pages[declared_path][1]
+        if declared_page is None:
+            counts["not placed"] += 1
+            continue
+        counts["proved"] += 1
+        want = declared_page[1].get((declared_line, declared_column))
+        got = links[0].get((use_line, use_column))
+        if got is None:
+            counts["unlinked"] += 1
+            continue
+        if got[1]:  # the declaring name itself: fpc reports a forward type's body here
+            counts["declaring"] += 1
+            continue
+        target = resolve_href(relative_path, got[0])
+        proved.add((relative_path, use_line, use_column))
+        if want is not None and target == (declared_path, want):
+            counts["linked"] += 1
+        else:
+            counts["wrong"] += 1
+            problems.append(f"{relative_path}:{use_line}:{use_column} {use.bare()}: links to "
+                            f"{target[0]}#{target[1]}; fpc: {declared_name} at "
+                            f"{declared_path}:{declared_line}:{declared_column} "
+                            f"({want or 'no anchor there'})")
+    problems += silent_links(pages, marks, proved | reported, counts)
+    counts["markers"] = len(marks.declaration)
+    counts["refused"] = len(excluded)
+    counts["rounds"] = attempt + 1
+    return counts, problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--tree", required=True)
+    parser.add_argument("--fpc", default="fpc")
+    parser.add_argument("--package", action="append", help="only these (default: all)")
+    options = parser.parse_args()
+    if shutil.which(options.fpc) is None:
+        print(f"SKIPPED: {options.fpc} is not installed (apt-get install fp-compiler)")
+        return SKIPPED
+    if not os.path.isdir(options.tree) or not os.path.isdir(options.site):
+        print(f"SKIPPED: {options.tree} or {options.site} is missing")
+        return SKIPPED
+    failed = False
+    for package, units in PACKAGES.items():
+        if options.package and package not in options.package:
+            continue
+        with tempfile.TemporaryDirectory(prefix="compiler-links-") as work:
+            counts, problems = check_package(options.fpc, options.tree, options.site, package,
+                                             units, work)
+        for problem in problems:
+            print("FAILED " + problem)
+        failed = failed or bool(problems)
+        if counts is None:
+            continue
+        proved = counts["proved"]
+        print(f"{package}: {counts['markers']} declarations marked, {proved} uses fpc resolves "
+              f"to them: {counts['linked']} linked there "
+              f"({100 * counts['linked'] / max(proved, 1):.1f} %), "
+              f"{counts['unlinked']} unlinked, {counts['wrong']} linked elsewhere; "
+              f"{counts['not placed']} not found in the source as reported; links to them "
+              f"where fpc is silent: {counts['silent']} ({counts['silent by rule']} where it "
+              f"gives no warnings); {counts['refused']} hints fpc did not take, "
+              f"{counts['rounds']} compilations")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
