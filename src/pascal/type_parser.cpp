@@ -490,7 +490,15 @@ std::uint32_t ParseType(Parser& ps, std::uint32_t owner) {
                 return ParseHelper(ps, owner);
             }
             Next(ps);
-            return WithElement(ps, TypeForm::Distinct, owner);
+            {
+                const std::uint32_t distinct = WithElement(ps, TypeForm::Distinct, owner);
+                // "type AnsiString(CP_UTF8)": a string of a code page of its own.
+                if (Accept(ps, Symbol::LParen)) {
+                    ParseExpression(ps);
+                    Accept(ps, Symbol::RParen);
+                }
+                return distinct;
+            }
         case Word::Array:
             return ParseArray(ps, owner);
         case Word::Set:

@@ -102,6 +102,59 @@ bool Fits(const Declaration& decl, std::uint32_t model, const Wanted& wanted) {
     }
 }
 
+/// The name a named type written in scope comes to through the aliases ("T1 = T2;") that
+/// the model declares there or in the scopes around it.
+std::string_view AliasedName(const Resolver& r, std::uint32_t model, std::uint32_t scope,
+                             std::string_view name) {
+    const SourceModel& m = ModelOf(r, model);
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        bool followed = false;
+        for (std::uint32_t s = scope; s != kNone && !followed; s = m.scopes[s].parent) {
+            FoundNames found;
+            FindNames(*r.names[model], m, s, name, found);
+            for (const std::uint32_t d : found) {
+                const Declaration& decl = m.declarations[d];
+                if (decl.kind == DeclKind::Type && decl.type != kNone &&
+                    m.types[decl.type].form == pascal::TypeForm::Named &&
+                    m.types[decl.type].ref != kNone) {
+                    name = m.references[m.types[decl.type].ref].name;
+                    followed = true;
+                    break;
+                }
+            }
+            if (!followed && found.count != 0) {
+                return name;  // declared here, and not as an alias
+            }
+        }
+        if (!followed) {
+            return name;
+        }
+    }
+    return name;
+}
+
+/// Whether two parameters of headings in model are of one type: as written, or through
+/// the model's aliases ("IdeaCryptKey = TIdeaCryptKey" in one, the other in the other).
+bool SameParameterType(const Resolver& r, std::uint32_t model, const Declaration& a,
+                       const Declaration& b) {
+    const SourceModel& m = ModelOf(r, model);
+    if (SameTypeText(m, a.type, b.type)) {
+        return true;
+    }
+    if (a.type == kNone || b.type == kNone || m.types[a.type].form != pascal::TypeForm::Named ||
+        m.types[b.type].form != pascal::TypeForm::Named || m.types[a.type].ref == kNone ||
+        m.types[b.type].ref == kNone) {
+        return false;
+    }
+    const pascal::Reference& ra = m.references[m.types[a.type].ref];
+    const pascal::Reference& rb = m.references[m.types[b.type].ref];
+    if (ra.base != kNone || rb.base != kNone) {
+        return false;  // a qualified name: looked at as written only
+    }
+    return EqualsIgnoringAsciiCase(AliasedName(r, model, ra.scope, ra.name),
+                                   AliasedName(r, model, rb.scope, rb.name));
+}
+
 /// Two headings of one routine: the interface's or forward one and its body.
 bool SameHeading(const Resolver& r, std::uint32_t model, const Declaration& a,
                  const Declaration& b) {
@@ -123,7 +176,7 @@ bool SameHeading(const Resolver& r, std::uint32_t model, const Declaration& a,
     for (std::uint32_t i = 0; i < sa.parameterCount; ++i) {
         const Declaration& pa = m.declarations[m.lists[sa.firstParameter + i]];
         const Declaration& pb = m.declarations[m.lists[sb.firstParameter + i]];
-        if (!SameTypeText(m, pa.type, pb.type)) {
+        if (!SameParameterType(r, model, pa, pb)) {
             return false;
         }
     }
@@ -563,6 +616,13 @@ void MembersAfter(Resolver& r, std::uint32_t model, std::uint32_t scope, std::ui
     MembersOf(r, BodyWithMembers(r, type), name, wanted, c);
 }
 
+/// Whether the members a dot after the name base reaches are known: its type has a body.
+bool MembersKnownAfter(Resolver& r, std::uint32_t model, std::uint32_t base) {
+    Body self;
+    const TypeRef type = TypeAfter(r, model, base, &self);
+    return self.found() || BodyWithMembers(r, type).found();
+}
+
 /// A generic class's type parameters, which its methods' bodies see after its members.
 void GenericParamsOf(Resolver& r, Body body, std::string_view name, const Wanted& wanted,
                      Candidates& c) {
@@ -584,9 +644,12 @@ Target LookupPlain(Resolver& r, std::uint32_t model, const Reference& ref) {
     for (std::uint32_t s = ref.scope; s != kNone && !c.settled; s = m.scopes[s].parent) {
         const Scope& scope = m.scopes[s];
         if (scope.kind == ScopeKind::With) {
-            if (scope.subject != kNone) {
-                MembersAfter(r, model, s, scope.subject, ref.name, wanted, c);
+            // Inside a with whose subject's members are not known any name may be one of
+            // them: it stays plain.
+            if (scope.subject == kNone || !MembersKnownAfter(r, model, scope.subject)) {
+                return {};
             }
+            MembersAfter(r, model, s, scope.subject, ref.name, wanted, c);
             continue;
         }
         if (IsTypeBody(scope.kind)) {

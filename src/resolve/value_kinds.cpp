@@ -166,7 +166,9 @@ ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index)
     }
     const Declaration& decl = DeclOf(r, t);
     if (decl.kind == DeclKind::Type) {
-        return KindOfTypeDecl(r, t, 0);  // a cast, or a type as an argument
+        // A cast is of its type; a type named as a value is a class reference (THTML_Text
+        // for a "class of" parameter), whose kind is not told here.
+        return IsCalled(ref) ? KindOfTypeDecl(r, t, 0) : ValueKind{};
     }
     if (decl.kind == DeclKind::Const && decl.type == kNone) {
         return {decl.flags & pascal::kConstInteger  ? Basic::Integer

@@ -71,4 +71,5 @@ begin
   Helper;
   Later(2);
   Total := LibSum(Result);
+  Tally(Total);
 end.

@@ -49,6 +49,9 @@ begin
     Frame.Place.Top := Length(Caption);
   with Window.Frame.Place do
     Top := Left;
+  // Of an expression whose type is not followed here: its members may be any name.
+  with TObject(Window) as TWindow do
+    Caption {not:case712} := 'as';
   Caption := Window.Caption;
   Locals;
   Window.Free;
