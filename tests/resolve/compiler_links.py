@@ -27,13 +27,28 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import expected_links  # noqa: E402  (its tokens and its reading of fpc's positions)
 
 SKIPPED = 77
-# Packages whose units compile against the installed units alone, and the units of each
-# that are compiled (the rest of the folder is compiled as they use it).
+# Packages whose units compile against the installed units alone: the units of each that
+# are compiled (the rest of the folder is compiled as they use it), and the folders below it
+# that hold Linux's units and include files.
 PACKAGES = {
-    "packages/fcl-json/src": ["fpjson.pp", "jsonscanner.pp", "jsonreader.pp", "jsonparser.pp",
-                              "fpjsonrtti.pp", "jsonconf.pp"],
-    "packages/fcl-passrc/src": ["pastree.pp", "pscanner.pp", "pparser.pp", "pasresolver.pp",
-                                "pasuseanalyzer.pas", "paswrite.pp", "passrcutil.pp"],
+    "packages/fcl-json/src": (["fpjson.pp", "jsonscanner.pp", "jsonreader.pp", "jsonparser.pp",
+                               "fpjsonrtti.pp", "jsonconf.pp"], []),
+    "packages/fcl-passrc/src": (["pastree.pp", "pscanner.pp", "pparser.pp", "pasresolver.pp",
+                                 "pasuseanalyzer.pas", "paswrite.pp", "passrcutil.pp"], []),
+    "packages/fcl-xml/src": (["dtdmodel.pp", "xmlutils.pp", "dom.pp", "xmlreader.pp",
+                              "xmltextreader.pp", "xmlread.pp", "xmlwrite.pp", "xpath.pp", "sax.pp",
+                              "htmldefs.pp", "sax_html.pp", "dom_html.pp", "xmlconf.pp",
+                              "xmlcfg.pp", "xmlstreaming.pp", "htmwrite.pp", "sax_xml.pp",
+                              "xhtml.pp", "htmlelements.pp", "htmlwriter.pp"], []),
+    "packages/fcl-base/src": (["contnrs.pp", "avl_tree.pp", "base64.pp", "blowfish.pp",
+                               "bufstream.pp", "cachecls.pp", "csvreadwrite.pp", "csvdocument.pp",
+                               "custapp.pp", "eventlog.pp", "fpexprpars.pp", "fpobserver.pp",
+                               "fptemplate.pp", "fptimer.pp", "gettext.pp", "idea.pp", "inicol.pp",
+                               "inifiles.pp", "iostream.pp", "maskutils.pp", "nullstream.pp",
+                               "pooledmm.pp", "rtfpars.pp", "rttiutils.pp", "singleinstance.pp",
+                               "streamcoll.pp", "streamex.pp", "streamio.pp", "syncobjs.pp",
+                               "uriparser.pp", "wformat.pp", "whtml.pp", "wtex.pp", "ascii85.pp",
+                               "advancedipc.pp", "pascodegen.pp"], ["unix"]),
 }
 SUFFIXES = (".pp", ".pas", ".inc")
 ROUTINE_WORDS = {"procedure", "function", "constructor", "destructor"}
@@ -249,9 +264,10 @@ def mark_file(original, path, relative_path, marks, excluded):
     one, but those whose names stand at a place in excluded."""
     with open(original, "rb") as stream:
         text = stream.read().decode("latin-1")
-    # Comments, conditional directives among them, are passed over: a directive in one after
-    # a heading counts as the heading's.
-    code = [t for t in expected_links.tokenize(text) if t.kind != "comment"]
+    # Comments are passed over, but not compiler directives: a hint after a directive after a
+    # heading ("inline;" under {$ifdef}) might be in code a condition leaves out.
+    code = [t for t in expected_links.tokenize(text)
+            if t.kind != "comment" or t.text.startswith("{$")]
     lines = text.split("\n")
     insertions = []
     for name_at, at, side in declarations_of(code):
@@ -293,11 +309,13 @@ def mark_package(tree, package, copy_top, excluded):
 
 # --- Compiling ----------------------------------------------------------------------------
 
-def compile_units(fpc, folder, units, output):
+def compile_units(fpc, folder, units, more, output):
     """fpc's deprecation warnings for the units (each compiled once), and its errors."""
     warnings, errors = [], []
+    folders = [folder] + [os.path.join(folder, below) for below in more]
+    paths = [f"-F{kind}{path}" for path in folders for kind in "ui"]
     for unit in units:
-        run = subprocess.run([fpc, "-vwbe", "-Cn", "-FU" + output, "-Fu" + folder, "-Fi" + folder,
+        run = subprocess.run([fpc, "-vwbe", "-Cn", "-FU" + output, *paths,
                               os.path.join(folder, unit)], cwd=output, capture_output=True,
                              text=True, errors="replace")
         for line in (run.stdout + run.stderr).splitlines():
@@ -427,11 +445,13 @@ def silent_links(pages, marks, reported, counts):
                 continue
             k = starts.get((line, column))
             before = code[k - 1].text.lower() if k else ""
+            after = code[k + 1].text if k is not None and k + 1 < len(code) else ""
             # Where fpc never warns: in routine headings (parameters, results, a method
-            # body's qualifier), in property declarations, at an "inherited" call, among a
-            # class's ancestors and in the argument of Default, SizeOf and the like.
-            if k in headings or before == "inherited" or \
-                    in_parentheses_of(code, k, SILENT_AFTER):
+            # body's qualifier), in property declarations, at an "inherited" call, after @,
+            # at a field's name in a record constant, among a class's ancestors and in the
+            # argument of Default, SizeOf and the like.
+            if k in headings or before in ("inherited", "@") or \
+                    before in ("(", ";") and after == ":" or in_parentheses_of(code, k, SILENT_AFTER):
                 counts["silent by rule"] += 1
                 continue
             counts["silent"] += 1
@@ -442,7 +462,7 @@ def silent_links(pages, marks, reported, counts):
 
 # --- The comparison -----------------------------------------------------------------------
 
-def check_package(fpc, tree, site, package, units, work):
+def check_package(fpc, tree, site, package, units, more, work):
     copy_top = os.path.join(work, "tree")
     copy = os.path.join(copy_top, package)
     # Where the grammar takes no hint the compiler says so: those go, and it compiles again.
@@ -452,7 +472,7 @@ def check_package(fpc, tree, site, package, units, work):
         marks = mark_package(tree, package, copy_top, excluded)
         output = os.path.join(work, f"out{attempt}")
         os.makedirs(output)
-        warnings, errors = compile_units(fpc, copy, units, output)
+        warnings, errors = compile_units(fpc, copy, units, more, output)
         shutil.rmtree(output)
         if not errors:
             break
@@ -540,12 +560,12 @@ def main():
         print(f"SKIPPED: {options.tree} or {options.site} is missing")
         return SKIPPED
     failed = False
-    for package, units in PACKAGES.items():
+    for package, (units, more) in PACKAGES.items():
         if options.package and package not in options.package:
             continue
         with tempfile.TemporaryDirectory(prefix="compiler-links-") as work:
             counts, problems = check_package(options.fpc, options.tree, options.site, package,
-                                             units, work)
+                                             units, more, work)
         for problem in problems:
             print("FAILED " + problem)
         failed = failed or bool(problems)

@@ -45,11 +45,17 @@ bool IsSourceName(const fs::path& path) {
     return ext == ".pas" || ext == ".pp" || ext == ".inc" || ext == ".lpr" || ext == ".dpr";
 }
 
+// A source as the site gives it to the parser: a UTF-8 byte order mark is the decoder's to
+// take off.
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
-    return out.str();
+    std::string text = out.str();
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
+    return text;
 }
 
 /// The tree as the site sees it: its sources, their facts and where their names link.
