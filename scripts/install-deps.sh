@@ -10,8 +10,9 @@ set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libgtest-dev libcli11-dev libuchardet-dev)
 # file: CPack's Debian generator reads the programs' types with it (install_deb).
+# fp-units-fcl-3.2.2: the compiled units the real packages checked against fpc use.
 test_packages=(python3 util-linux groff-base man-db dpkg-dev file fp-compiler
-               fpc-source-3.2.2 chromium)
+               fp-units-fcl-3.2.2 fpc-source-3.2.2 chromium)
 ci_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64)
 
 case ${1:-} in

@@ -546,6 +546,17 @@ def check_package(fpc, tree, site, package, units, more, work):
     return counts, problems
 
 
+def finds_fcl_units(fpc):
+    """Whether fpc compiles a program that uses a unit of the installed FCL."""
+    with tempfile.TemporaryDirectory(prefix="compiler-links-") as work:
+        program = os.path.join(work, "uses_fcl.pas")
+        with open(program, "w", encoding="ascii") as stream:
+            stream.write("program uses_fcl;\nuses contnrs, uriparser;\nbegin\nend.\n")
+        run = subprocess.run([fpc, "-Cn", "-FU" + work, "-FE" + work, program], cwd=work,
+                             capture_output=True)
+        return run.returncode == 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
@@ -559,6 +570,9 @@ def main():
     if not os.path.isdir(options.tree) or not os.path.isdir(options.site):
         print(f"SKIPPED: {options.tree} or {options.site} is missing")
         return SKIPPED
+    if not finds_fcl_units(options.fpc):
+        print("SKIPPED: fpc finds no FCL units (apt-get install fp-units-fcl-3.2.2)")
+        return 1 if os.environ.get("CI") == "true" else SKIPPED
     failed = False
     for package, (units, more) in PACKAGES.items():
         if options.package and package not in options.package:
