@@ -417,10 +417,11 @@ def in_parentheses_of(code, k, words):
         code[at - 1].text.lower() in words
 
 
-def silent_links(pages, marks, reported, counts):
+def silent_links(pages, marks, proved, reported, counts):
     """Links, in the files fpc reported uses in, to a marked declaration at a use fpc gave
-    no warning for (reported: the places of the uses it did, and the file, line and marker
-    of every warning): there the compiler took another declaration, or none."""
+    no warning for (proved: the file, line and column of the uses it did; reported: the
+    file, line and marker of every warning): there the compiler took another declaration,
+    or none."""
     marked = {}
     for marker, (path, line, column, _) in marks.declaration.items():
         page = pages.get(path)
@@ -434,7 +435,7 @@ def silent_links(pages, marks, reported, counts):
                   for k, t in enumerate(code)}
         headings = heading_tokens(code)
         for (line, column), (href, anchor) in links[0].items():
-            if anchor or (path, line, column) in reported:
+            if anchor or (path, line, column) in proved:
                 continue
             target = resolve_href(path, href)
             # Within the declaring unit fpc passes over some uses (types named in its own
@@ -483,9 +484,18 @@ def check_package(fpc, tree, site, package, units, more, work):
     else:
         return None, [f"{package}: does not compile after {len(excluded)} hints were taken "
                       "out:\n  " + "\n  ".join(errors[:5])]
-    pages = {}
-    proved = set()
-    positions = {}
+    pages = {}  # file -> (the marked copy's tokens, page_links of its page)
+    positions = {}  # file -> its tokens' (line, column), for use_index
+
+    def page_of(relative_path):
+        if relative_path not in pages:
+            with open(os.path.join(copy_top, relative_path), "rb") as stream:
+                code = expected_links.tokenize(stream.read().decode("latin-1"))
+            pages[relative_path] = (code, page_links(site, relative_path))
+            positions[relative_path] = [(t.line, t.column) for t in code]
+        return pages[relative_path]
+
+    proved = set()  # (file, line, column) of the uses placed
     reported = set()  # (file, line, marker) of every warning, placed or not
     problems = []
     counts = collections.Counter()
@@ -496,13 +506,7 @@ def check_package(fpc, tree, site, package, units, more, work):
         if (relative_path, line, column, marker) in seen:
             continue
         seen.add((relative_path, line, column, marker))
-        if relative_path not in pages:
-            with open(path, "rb") as stream:
-                pages[relative_path] = (expected_links.tokenize(stream.read().decode("latin-1")),
-                                        page_links(site, relative_path))
-        code, links = pages[relative_path]
-        if relative_path not in positions:
-            positions[relative_path] = [(t.line, t.column) for t in code]
+        code, links = page_of(relative_path)
         index = expected_links.use_index(code, line, column, expected_links.name_parts(name),
                                          positions[relative_path])
         if index is None or links is None:
@@ -512,11 +516,7 @@ def check_package(fpc, tree, site, package, units, more, work):
         use_line = use.line
         use_column = marks.original_column(relative_path, use.line, use.column)
         declared_path, declared_line, declared_column, declared_name = marks.declaration[marker]
-        if declared_path not in pages:
-            with open(os.path.join(copy_top, declared_path), "rb") as stream:
-                pages[declared_path] = (expected_links.tokenize(stream.read().decode("latin-1")),
-                                        page_links(site, declared_path))
-        declared_page = pages[declared_path][1]
+        declared_page = page_of(declared_path)[1]
         if declared_page is None:
             counts["not placed"] += 1
             continue
@@ -539,7 +539,7 @@ def check_package(fpc, tree, site, package, units, more, work):
                             f"{target[0]}#{target[1]}; fpc: {declared_name} at "
                             f"{declared_path}:{declared_line}:{declared_column} "
                             f"({want or 'no anchor there'})")
-    problems += silent_links(pages, marks, proved | reported, counts)
+    problems += silent_links(pages, marks, proved, reported, counts)
     counts["markers"] = len(marks.declaration)
     counts["refused"] = len(excluded)
     counts["rounds"] = attempt + 1

@@ -266,11 +266,9 @@ def use_index(code, line, column, parts, positions=None):
     token after it (a variable, a type), of the token after a call's arguments, or of the
     unit that qualifies a routine. None when the name is not spelled there. positions, the
     tokens' (line, column) in order, finds the place at once in a large source."""
-    if positions is not None:
-        following = bisect.bisect_left(positions, (line, column))
-    else:
-        following = next((i for i, token in enumerate(code)
-                          if (token.line, token.column) >= (line, column)), len(code))
+    if positions is None:
+        positions = [(token.line, token.column) for token in code]
+    following = bisect.bisect_left(positions, (line, column))
     candidates = []
     if following < len(code) and (code[following].line, code[following].column) == (line, column):
         candidates.append(following)
