@@ -182,7 +182,7 @@ enum class TypeForm : std::uint8_t {
     Set,       ///< set of element
     File,      ///< element, or kNone for untyped file
     ClassOf,   ///< class of element
-    String,    ///< string, string[n]
+    String,    ///< string; count 1: string[n]
     Enum,      ///< lists[first, +count]: the values' declaration indices
     Subrange,  ///< a..b
     Record,    ///< scope: the body

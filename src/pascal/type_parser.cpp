@@ -511,13 +511,17 @@ std::uint32_t ParseType(Parser& ps, std::uint32_t owner) {
                 return WithElement(ps, TypeForm::File, owner);
             }
             return AddType(ps, TypeForm::File);
-        case Word::String:
+        case Word::String: {
             Next(ps);
-            if (Accept(ps, Symbol::LBracket)) {
+            const bool shortString = Accept(ps, Symbol::LBracket);
+            if (shortString) {
                 ParseExpression(ps);
                 Accept(ps, Symbol::RBracket);
             }
-            return AddType(ps, TypeForm::String);
+            const std::uint32_t type = AddType(ps, TypeForm::String);
+            ps.model.types[type].count = shortString ? 1 : 0;
+            return type;
+        }
         case Word::Procedure:
         case Word::Function:
             return ParseProcedureType(ps, owner, flags);

@@ -133,9 +133,58 @@ std::string_view AliasedName(const Resolver& r, std::uint32_t model, std::uint32
     return name;
 }
 
-/// Whether two parameters of headings in model are of one type: as written, or through
-/// the model's aliases ("IdeaCryptKey = TIdeaCryptKey" in one, the other in the other).
-bool SameParameterType(const Resolver& r, std::uint32_t model, const Declaration& a,
+/// What a named type comes to through its aliases ("T1 = T2;"), across units: the first
+/// declaration that is not an alias, or, for a name the sources do not declare (LongInt),
+/// that name. Neither when that is not known.
+struct TypeIdentity {
+    Target decl{};
+    std::string_view name{};
+};
+
+TypeIdentity IdentityOf(Resolver& r, std::uint32_t model, std::uint32_t type) {
+    TypeIdentity identity;
+    for (int hop = 0; hop < kMaxHops && type != kNone; ++hop) {
+        const TypeExpr& t = ModelOf(r, model).types[type];
+        if (t.form != TypeForm::Named || t.ref == kNone) {
+            return identity;  // what the alias before it declared, if any
+        }
+        const Target decl = TypeDeclOf(r, model, t.ref);
+        if (!decl.found()) {
+            const Reference& ref = ModelOf(r, model).references[t.ref];
+            return ref.base == kNone ? TypeIdentity{{}, ref.name} : TypeIdentity{};
+        }
+        identity = {decl, {}};
+        model = decl.model;
+        type = DeclOf(r, decl).type;
+    }
+    return identity;
+}
+
+/// Whether two written types (of modelA and modelB) are one type to the compiler: "string"
+/// both, or named types that come to one declaration, or to one name the sources do not
+/// declare. Types not known to be one do not count as one.
+bool SameParameterTypes(Resolver& r, std::uint32_t modelA, std::uint32_t a, std::uint32_t modelB,
+                        std::uint32_t b) {
+    if (a == kNone || b == kNone) {
+        return a == b;  // untyped
+    }
+    const TypeExpr& ta = ModelOf(r, modelA).types[a];
+    const TypeExpr& tb = ModelOf(r, modelB).types[b];
+    if (ta.form == TypeForm::String && tb.form == TypeForm::String) {
+        return ta.count == 0 && tb.count == 0;  // "string"; string[n] is not told apart by n
+    }
+    const TypeIdentity ia = IdentityOf(r, modelA, a);
+    const TypeIdentity ib = IdentityOf(r, modelB, b);
+    if (ia.decl.found() || ib.decl.found()) {
+        return ia.decl == ib.decl;
+    }
+    return !ia.name.empty() && EqualsIgnoringAsciiCase(ia.name, ib.name);
+}
+
+/// Whether two parameters of headings in model are of one type: as written, through the
+/// model's aliases ("IdeaCryptKey = TIdeaCryptKey" in one, the other in the other), or
+/// through other units' (THandle in one, System's LongInt that it stands for in the other).
+bool SameParameterType(Resolver& r, std::uint32_t model, const Declaration& a,
                        const Declaration& b) {
     const SourceModel& m = ModelOf(r, model);
     if (SameTypeText(m, a.type, b.type)) {
@@ -152,12 +201,12 @@ bool SameParameterType(const Resolver& r, std::uint32_t model, const Declaration
         return false;  // a qualified name: looked at as written only
     }
     return EqualsIgnoringAsciiCase(AliasedName(r, model, ra.scope, ra.name),
-                                   AliasedName(r, model, rb.scope, rb.name));
+                                   AliasedName(r, model, rb.scope, rb.name)) ||
+           SameParameterTypes(r, model, a.type, model, b.type);
 }
 
 /// Two headings of one routine: the interface's or forward one and its body.
-bool SameHeading(const Resolver& r, std::uint32_t model, const Declaration& a,
-                 const Declaration& b) {
+bool SameHeading(Resolver& r, std::uint32_t model, const Declaration& a, const Declaration& b) {
     if (a.kind != b.kind || !EqualsIgnoringAsciiCase(a.name, b.name)) {
         return false;
     }
@@ -185,7 +234,7 @@ bool SameHeading(const Resolver& r, std::uint32_t model, const Declaration& a,
 
 /// A routine's body in the implementation (or after a forward heading) stands for the
 /// heading declared first: that is the declaration a use names.
-Target FirstHeading(const Resolver& r, Target t) {
+Target FirstHeading(Resolver& r, Target t) {
     const SourceModel& m = ModelOf(r, t.model);
     const Declaration& decl = m.declarations[t.declaration];
     if (decl.kind != DeclKind::Routine || (decl.flags & pascal::kForward) != 0) {
@@ -215,6 +264,87 @@ Target FirstHeading(const Resolver& r, Target t) {
     return t;
 }
 
+/// Whether two routines take the same parameters, passed alike: the compiler then takes
+/// the one it found first, and the other is hidden (an overridden method, a unit's routine
+/// under a nearer one).
+bool SameParameters(Resolver& r, Target a, Target b) {
+    const SourceModel& ma = ModelOf(r, a.model);
+    const SourceModel& mb = ModelOf(r, b.model);
+    const Declaration& da = ma.declarations[a.declaration];
+    const Declaration& db = mb.declarations[b.declaration];
+    if (da.signature == kNone || db.signature == kNone) {
+        return da.signature == db.signature;
+    }
+    const pascal::Signature& sa = ma.signatures[da.signature];
+    const pascal::Signature& sb = mb.signatures[db.signature];
+    if (sa.parameterCount != sb.parameterCount) {
+        return false;
+    }
+    constexpr std::uint32_t kPassing =
+        pascal::kVarParam | pascal::kOutParam | pascal::kConstRefParam;
+    for (std::uint32_t i = 0; i < sa.parameterCount; ++i) {
+        const Declaration& pa = ma.declarations[ma.lists[sa.firstParameter + i]];
+        const Declaration& pb = mb.declarations[mb.lists[sb.firstParameter + i]];
+        if ((pa.flags & kPassing) != (pb.flags & kPassing) ||
+            !SameParameterTypes(r, a.model, pa.type, b.model, pb.type)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The method an override overrides: the nearest ancestor's method of its name that takes
+/// the same parameters; none when an ancestor is not known.
+Target OverriddenBy(Resolver& r, Target t) {
+    const Declaration& decl = DeclOf(r, t);
+    Body body{t.model, decl.scope, kNone};
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        body = AncestorOf(r, body);
+        if (!body.found() || body.scope == kNone) {
+            return {};
+        }
+        const SourceModel& m = ModelOf(r, body.model);
+        FoundNames found;
+        FindNames(*r.names[body.model], m, body.scope, decl.name, found);
+        for (const std::uint32_t d : found) {
+            if ((d & kUsesBit) == 0 && IsRoutine(m.declarations[d]) &&
+                SameParameters(r, {body.model, d}, t)) {
+                return {body.model, d};
+            }
+        }
+    }
+    return {};
+}
+
+/// Whether the compiler goes on looking past routine t for more of its name: t is declared
+/// an overload, or overrides a method that is (an override takes that from it).
+bool IsOverload(Resolver& r, Target t) {
+    for (int hop = 0; hop < kMaxHops && t.found(); ++hop) {
+        const Declaration& decl = DeclOf(r, t);
+        if ((decl.flags & pascal::kOverload) != 0) {
+            return true;
+        }
+        if ((decl.flags & pascal::kOverride) == 0) {
+            return false;
+        }
+        t = OverriddenBy(r, t);
+    }
+    return false;
+}
+
+/// Whether a routine found in an earlier scope than t takes t's parameters, and so hides it.
+bool HiddenByEarlier(Resolver& r, const Candidates& c, Target t) {
+    const Declaration& decl = DeclOf(r, t);
+    for (const Target earlier : c.found) {
+        const Declaration& other = DeclOf(r, earlier);
+        if (IsRoutine(other) && (earlier.model != t.model || other.scope != decl.scope) &&
+            SameParameters(r, earlier, t)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Add(Resolver& r, Candidates& c, Target t) {
     if (c.found.size() >= kMaxCandidates) {
         c.settled = true;  // more than any real overload set: too many to choose from
@@ -222,25 +352,28 @@ void Add(Resolver& r, Candidates& c, Target t) {
         return;
     }
     t = FirstHeading(r, t);
-    if (std::find(c.found.begin(), c.found.end(), t) == c.found.end()) {
-        c.found.push_back(t);
+    if (std::find(c.found.begin(), c.found.end(), t) != c.found.end()) {
+        return;
     }
+    if (IsRoutine(DeclOf(r, t)) && HiddenByEarlier(r, c, t)) {
+        return;
+    }
+    c.found.push_back(t);
 }
 
 /// After a scope: a name other than a routine's settles it, and so do routines none of
 /// which is an overload, since they hide what outer scopes declare.
-void Settle(const Resolver& r, Candidates& c) {
+void Settle(Resolver& r, Candidates& c) {
     if (c.found.empty()) {
         return;
     }
     bool overload = false;
     for (const Target t : c.found) {
-        const Declaration& decl = DeclOf(r, t);
-        if (!IsRoutine(decl)) {
+        if (!IsRoutine(DeclOf(r, t))) {
             c.settled = true;
             return;
         }
-        overload = overload || (decl.flags & pascal::kOverload) != 0;
+        overload = overload || IsOverload(r, t);
     }
     c.settled = !overload;
 }

@@ -2,12 +2,14 @@ program overloads;
 {$mode objfpc}
 // Overloads chosen by argument count and type, across units and across a class and its
 // ancestor.
-uses overload_numbers, overload_text;
+uses overload_numbers, overload_text, overload_nodes;
 
 var
   Bag: TBag;
   Big: TBigBag;
   Text: string;
+  Root: TRootNode;
+  Index: Integer;
 begin
   Put(1);
   Put(1, 2);
@@ -32,4 +34,12 @@ begin
   Big.Mix(Big);
   Big.Free;
   Bag.Free;
+  Root := TRootNode.Create;
+  if Root.Find('key', Index) then
+    Root.Find('key', False, True);
+  TNode(Root).Find('key', False, True);
+  Root.Walk(2);
+  Root.Walk('two');
+  TNode(Root).Walk(1);
+  Root.Free;
 end.

@@ -2,7 +2,7 @@ program routines;
 {$mode objfpc}
 // Nested routines and their locals, Result and a function's own name as its result, a
 // nested routine over a global one of the same name, forward declarations.
-uses routine_lib;
+uses routine_lib, routine_sizes;
 
 var
   Result: Integer deprecated 'case201';
@@ -72,4 +72,5 @@ begin
   Later(2);
   Total := LibSum(Result);
   Tally(Total);
+  Measure(Total);
 end.
