@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <span>
 #include <unordered_map>
 
 #include "codeglow/ascii_case.h"
@@ -254,10 +255,14 @@ bool Linked(const pascal::Reference& ref) {
 // For each source, the one whose names its page shows: itself for a unit, program or
 // library, and for an include file the unit that includes it (directly or through other
 // include files) that fits the target best, the first in tree order among equals; then any
-// source no other includes, itself.
-std::vector<std::uint32_t> RootsOf(const std::vector<TreeSource>& tree,
-                                   const CrossReference& reference, pascal::Target target) {
-    std::vector<std::uint32_t> rootOf(tree.size(), kNoTarget);
+// source no other includes, itself. And the include files that more than one unit built
+// for the target includes, with those units.
+void FindRoots(const std::vector<TreeSource>& tree, const CrossReference& reference,
+               pascal::Target target, UnitLibrary& library) {
+    std::vector<std::uint32_t>& rootOf = library.rootOf;
+    std::vector<std::vector<std::uint32_t>>& sharedBy = library.sharedBy;
+    rootOf.assign(tree.size(), kNoTarget);
+    sharedBy.assign(tree.size(), {});
     std::vector<bool> isUnit(tree.size(), false);
     std::string name;
     for (std::uint32_t i = 0; i < tree.size(); ++i) {
@@ -280,14 +285,39 @@ std::vector<std::uint32_t> RootsOf(const std::vector<TreeSource>& tree,
                 rootOf[file] = unit;
                 fitOf[file] = fit;
             }
+            if (!isUnit[file] && pascal::Fits(fit)) {
+                sharedBy[file].push_back(unit);
+            }
         });
     }
     for (std::uint32_t i = 0; i < tree.size(); ++i) {
         if (tree[i].hasPage && rootOf[i] == kNoTarget) {
             rootOf[i] = i;
         }
+        if (sharedBy[i].size() < 2) {
+            std::vector<std::uint32_t>().swap(sharedBy[i]);
+        }
     }
-    return rootOf;
+}
+
+// Whether a name in source from that the unit parsed now links to a declaration on the
+// page of target, links there in every unit built for the target that compiles from. Not
+// where from is such units' include file and target only some of them compile (a field
+// of the class whose method body the file holds): the name means another thing in each.
+bool LinksAlike(const UnitLibrary& library, std::uint32_t from, std::uint32_t target) {
+    const std::vector<std::uint32_t>& units = library.sharedBy[from];
+    if (units.empty() || target == from) {
+        return true;
+    }
+    const std::vector<std::uint32_t>& shared = library.sharedBy[target];
+    const std::span<const std::uint32_t> compiling =
+        shared.empty() ? std::span<const std::uint32_t>(&library.rootOf[target], 1)
+                       : std::span<const std::uint32_t>(shared);
+    std::size_t compiled = 0;
+    for (const std::uint32_t unit : units) {
+        compiled += std::binary_search(compiling.begin(), compiling.end(), unit) ? 1 : 0;
+    }
+    return compiled == 0 || compiled == units.size();
 }
 
 // The links and anchors of the names in the files of a parsed source that their pages show
@@ -370,12 +400,14 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
                 counterpart = {0, body->second};
             }
             // One whose page does not show it leaves the name linking to itself.
-            if (pageOf(counterpart) != kNoTarget) {
+            const std::uint32_t counterpartPage = pageOf(counterpart);
+            if (counterpartPage != kNoTarget &&
+                LinksAlike(library, parsing.files[file], counterpartPage)) {
                 target = counterpart;
             }
         }
         const std::uint32_t targetPage = target.found() ? pageOf(target) : kNoTarget;
-        if (targetPage == kNoTarget) {
+        if (targetPage == kNoTarget || !LinksAlike(library, parsing.files[file], targetPage)) {
             continue;
         }
         const std::string_view anchor = anchorOf(target);
@@ -522,7 +554,7 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
     library->start = pascal::StartConditionals(pascal::TargetDefines(target));
     library->system = ImplicitUnit(tree, reference, target, "system");
     library->objpas = ImplicitUnit(tree, reference, target, "objpas");
-    library->rootOf = RootsOf(tree, reference, target);
+    FindRoots(tree, reference, target, *library);
     return library;
 }
 

@@ -79,6 +79,9 @@ struct UnitLibrary {
     /// Per source: the one compiled with it (itself for a unit or program), kNoTarget for
     /// a source without a page.
     std::vector<std::uint32_t> rootOf{};
+    /// Per source compiled with more than one unit built for the target (an include file
+    /// several of them include): those units, in tree order; empty for the others.
+    std::vector<std::vector<std::uint32_t>> sharedBy{};
 
     std::mutex mutex{};
     std::condition_variable loaded{};  ///< a unit being parsed is in units now

@@ -228,6 +228,37 @@ TEST(SiteRun, IdentifierLinksAreTheSameWhateverTheSizesAndTheJobs) {
     }
 }
 
+// An include file that two units compile holds names that mean another declaration in
+// each (each unit's own class's field): they stay plain, where names that mean one thing in
+// both still link. The same text included by one unit links throughout.
+TEST(SiteRun, AnIncludeFileOfTwoUnitsLinksOnlyWhatItMeansInBoth) {
+    test::TempDir dir;
+    Write(dir.path / "tree/common.pas",
+          "unit Common;\ninterface\nconst Limit = 3;\nimplementation\nend.\n");
+    const std::string body = "begin\n  Order := Limit;\nend;\n";
+    Write(dir.path / "tree/setup.inc", body);
+    Write(dir.path / "tree/alone.inc", body);
+    for (const std::string unit : {"Reader", "Writer"}) {
+        Write(dir.path / ("tree/" + unit + ".pas"),
+              "unit " + unit + ";\ninterface\nuses Common;\ntype\n  T" + unit +
+                  " = class\n    Order: Integer;\n    procedure SetUp;\n    procedure "
+                  "Again;\n  end;\nimplementation\nprocedure T" +
+                  unit + ".SetUp;\n{$I setup.inc}\nprocedure T" + unit + ".Again;\n" +
+                  (unit == "Reader" ? "{$I alone.inc}\n" : "begin\nend;\n") + "end.\n");
+    }
+    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::string shared = test::ReadFile(dir.path / "site/setup.inc.html");
+    EXPECT_NE(shared.find("  Order := <a href=\"common.pas.html#d-Limit\">Limit</a>;"),
+              std::string::npos)
+        << shared;
+    const std::string alone = test::ReadFile(dir.path / "site/alone.inc.html");
+    EXPECT_NE(alone.find("<a href=\"Reader.pas.html#d-TReader.Order\">Order</a> := "
+                         "<a href=\"common.pas.html#d-Limit\">Limit</a>;"),
+              std::string::npos)
+        << alone;
+}
+
 TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
@@ -919,9 +950,9 @@ TEST(SiteRun, IdentifierLinksReachDeclarationsInIncludeFiles) {
     EXPECT_EQ(ListingText(header), source);
     EXPECT_NE(header.find("<a id=\"d-TColor\""), std::string::npos) << header;
     EXPECT_NE(header.find("<a id=\"d-TColor.Red\""), std::string::npos) << header;
-    // The method's heading links to its body in the other include file, and the body back.
-    EXPECT_NE(header.find("<a id=\"d-TColor.Mix\" href=\"colors.inc.html#d-TColor.Mix\">"),
-              std::string::npos)
+    // The body in the other include file links to the method's heading. The heading links
+    // to itself: Dup compiles it too, and its body is not colors.inc's there.
+    EXPECT_NE(header.find("<a id=\"d-TColor.Mix\" href=\"#d-TColor.Mix\">"), std::string::npos)
         << header;
     const std::string body = test::ReadFile(site / "lib/colors.inc.html");
     EXPECT_NE(body.find("<a href=\"colorsh.inc.html#d-TColor\">TColor</a>.<a "
