@@ -49,6 +49,38 @@ PACKAGES = {
                                "streamcoll.pp", "streamex.pp", "streamio.pp", "syncobjs.pp",
                                "uriparser.pp", "wformat.pp", "whtml.pp", "wtex.pp", "ascii85.pp",
                                "advancedipc.pp", "pascodegen.pp"], ["unix"]),
+    "packages/fcl-image/src": (["fpimage.pp", "fpcanvas.pp", "fpimgcanv.pp", "fppixlcanv.pp",
+                                "pixtools.pp", "ellipses.pp", "clipping.pp", "fpcolhash.pas",
+                                "fpditherer.pas", "fpquantizer.pas", "fpreadbmp.pp",
+                                "fpwritebmp.pp", "fpreadpng.pp", "fpwritepng.pp", "fpreadpnm.pp",
+                                "fpwritepnm.pp", "fpreadtga.pp", "fpwritetga.pp", "fpreadxpm.pp",
+                                "fpwritexpm.pp", "fpreadgif.pas", "fpreadpcx.pas",
+                                "fpwritepcx.pas", "fpreadtiff.pas", "fpwritetiff.pas",
+                                "fpreadpsd.pas", "fpimggauss.pp", "extinterpolation.pp",
+                                "fpbarcode.pp", "fpqrcodegen.pp"], []),
+    "packages/fcl-process/src": (["process.pp", "pipes.pp", "simpleipc.pp", "dbugmsg.pp",
+                                  "dbugintf.pp"], ["unix"]),
+    "packages/fcl-pdf/src": (["fpttfencodings.pp", "fpparsettf.pp", "fpttf.pp",
+                              "fpfonttextmapping.pp", "fpttfsubsetter.pp", "fppdf.pp"], []),
+    "packages/rtl-objpas/src/inc": (["strutils.pp", "dateutils.pp", "variants.pp", "fmtbcd.pp",
+                                     "convutils.pp", "stdconvs.pp", "widestrutils.pp"], []),
+    "packages/fcl-js/src": (["jstoken.pp", "jsbase.pp", "jstree.pp", "jsscanner.pp",
+                             "jsparser.pp", "jswriter.pp", "jssrcmap.pas"], []),
+    "packages/fcl-registry/src": (["registry.pp", "xmlreg.pp"], []),
+    "packages/hash/src": (["crc.pas", "md5.pp", "sha1.pp", "hmac.pp", "ntlm.pas", "uuid.pas",
+                           "unixcrypt.pas"], []),
+    "packages/regexpr/src": (["regexpr.pas", "regex.pp"], []),
+    "packages/symbolic/src": (["symbolic.pas"], []),
+    "packages/fcl-stl/src": (["gutil.pp", "gvector.pp", "gdeque.pp", "gstack.pp", "gqueue.pp",
+                              "gset.pp", "gmap.pp", "ghashmap.pp", "ghashset.pp",
+                              "gpriorityqueue.pp", "glinkedlist.pp", "garrayutils.pp"], []),
+    "packages/fcl-res/src": (["resource.pp", "resreader.pp", "reswriter.pp", "elfreader.pp",
+                              "elfwriter.pp", "coffreader.pp", "coffwriter.pp", "machoreader.pp",
+                              "machowriter.pp", "resmerger.pp", "versionresource.pp",
+                              "stringtableresource.pp", "groupiconresource.pp",
+                              "bitmapresource.pp", "winpeimagereader.pp", "externalreader.pp",
+                              "externalwriter.pp", "dfmreader.pp", "tlbreader.pp",
+                              "acceleratorsresource.pp"], []),
 }
 SUFFIXES = (".pp", ".pas", ".inc")
 ROUTINE_WORDS = {"procedure", "function", "constructor", "destructor"}
@@ -147,26 +179,70 @@ def statement_end(code, start):
 
 def routine_end(code, name_end):
     """The last ";" of a routine heading whose name ends at code[name_end]: its parameters,
-    result and directives; and whether the heading already has a hint."""
+    result and directives; and the directives, lower case."""
     index = name_end + 1
     if index < len(code) and code[index].text == "(":
         index = closing(code, index) + 1
     while index < len(code) and code[index].text != ";":
         index += 1
-    hinted = False
+    directives = set()
     while index + 1 < len(code) and code[index + 1].kind == "ident" and \
             code[index + 1].text.lower() in DIRECTIVES:
-        hinted = hinted or code[index + 1].text.lower() in HINTS
+        directives.add(code[index + 1].text.lower())
         index += 2
         while index < len(code) and code[index].text != ";":
             index += 1
-    return (index if index < len(code) else None), hinted
+    return (index if index < len(code) else None), directives
 
 
-def declarations_of(code):
-    """(name index, where the hint goes, before or after that token) of each declaration a
-    hint can be added to."""
+def routine_headings(code):
+    """(name index, end, directives, in an implementation part) of each heading of a
+    routine outside types, methods' bodies ("TFoo.Bar") included."""
     found = []
+    in_implementation = False
+    for index, token in enumerate(code):
+        word = token.text.lower() if token.kind == "ident" else None
+        previous = code[index - 1].text.lower() if index > 0 else ";"
+        if word == "implementation":
+            in_implementation = True
+        if word in ROUTINE_WORDS and previous not in ("=", ":", "of", "(", ",") and \
+                index + 1 < len(code) and code[index + 1].kind == "ident":
+            last = index + 1
+            while last + 2 < len(code) and code[last + 1].text == "." and \
+                    code[last + 2].kind == "ident":
+                last += 2
+            end, directives = routine_end(code, last)
+            found.append((index + 1, end, directives, in_implementation))
+    return found
+
+
+def awaited_bodies(codes):
+    """Of a package's files' tokens (file -> tokens), the names of routines whose bodies
+    come after a heading in another place: one before a unit's implementation, or one
+    declared forward; and the names with headings in more than one file. A body's hint
+    would replace its heading's as the one fpc reports, so bodies are not marked."""
+    declared, files_of = set(), collections.defaultdict(set)
+    for path, code in codes.items():
+        has_implementation = any(t.kind == "ident" and t.text.lower() == "implementation"
+                                 for t in code)
+        for name_at, _, directives, in_implementation in routine_headings(code):
+            if name_at + 1 < len(code) and code[name_at + 1].text in (".", "<"):
+                continue
+            name = code[name_at].bare().lower()
+            files_of[name].add(path)
+            if "forward" in directives or has_implementation and not in_implementation:
+                declared.add(name)
+    return declared, {name for name, paths in files_of.items() if len(paths) > 1}
+
+
+def declarations_of(code, awaited=frozenset(), shared=frozenset()):
+    """(name index, where the hint goes, before or after that token) of each declaration a
+    hint can be added to. Routines named in awaited have their headings elsewhere (see
+    awaited_bodies): here they are bodies, but for a forward heading and, in a unit, the
+    interface's. In an include file, a routine named in shared may be either: not marked."""
+    found = []
+    has_implementation = any(t.kind == "ident" and t.text.lower() == "implementation"
+                             for t in code)
     section = None
     interface_routines = set()
     forwarded = set()
@@ -200,8 +276,12 @@ def declarations_of(code):
                 while last + 2 < len(code) and code[last + 1].text == "." and \
                         code[last + 2].kind == "ident":
                     last += 2
-                end, hinted = routine_end(code, last)
-                body = in_implementation and name in interface_routines
+                end, directives = routine_end(code, last)
+                hinted = bool(directives & HINTS)
+                declares = "forward" in directives or has_implementation and not in_implementation
+                body = in_implementation and name in interface_routines or \
+                    not declares and name in awaited or \
+                    not has_implementation and name in shared
                 if not dotted and not generic and not hinted and not body and end is not None:
                     found.append((name_at, end, "after"))
                     if not in_implementation:
@@ -259,18 +339,23 @@ def declarations_of(code):
     return found
 
 
-def mark_file(original, path, relative_path, marks, excluded):
-    """Writes the source original to path with a hint on each declaration that can take
-    one, but those whose names stand at a place in excluded."""
+def read_for_marking(original):
+    """The text of a source and its tokens as the marking reads them: comments are passed
+    over, but not compiler directives (a hint after a directive after a heading, "inline;"
+    under {$ifdef}, might be in code a condition leaves out)."""
     with open(original, "rb") as stream:
         text = stream.read().decode("latin-1")
-    # Comments are passed over, but not compiler directives: a hint after a directive after a
-    # heading ("inline;" under {$ifdef}) might be in code a condition leaves out.
-    code = [t for t in expected_links.tokenize(text)
-            if t.kind != "comment" or t.text.startswith("{$")]
+    return text, [t for t in expected_links.tokenize(text)
+                  if t.kind != "comment" or t.text.startswith("{$")]
+
+
+def mark_file(original, path, relative_path, marks, excluded, awaited, shared):
+    """Writes the source original to path with a hint on each declaration that can take
+    one, but those whose names stand at a place in excluded."""
+    text, code = read_for_marking(original)
     lines = text.split("\n")
     insertions = []
-    for name_at, at, side in declarations_of(code):
+    for name_at, at, side in declarations_of(code, awaited, shared):
         name = code[name_at]
         if (relative_path, name.line, name.column) in excluded:
             continue
@@ -296,14 +381,14 @@ def mark_package(tree, package, copy_top, excluded):
     """Marks a copy of the package's sources below copy_top."""
     marks = Marks()
     top = os.path.join(tree, package)
-    for folder, _, names in os.walk(top):
-        for name in sorted(names):
-            if name.lower().endswith(SUFFIXES):
-                original = os.path.join(folder, name)
-                relative_path = os.path.relpath(original, tree)
-                path = os.path.join(copy_top, relative_path)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                mark_file(original, path, relative_path, marks, excluded)
+    sources = sorted(os.path.join(folder, name) for folder, _, names in os.walk(top)
+                     for name in names if name.lower().endswith(SUFFIXES))
+    awaited, shared = awaited_bodies({path: read_for_marking(path)[1] for path in sources})
+    for original in sources:
+        relative_path = os.path.relpath(original, tree)
+        path = os.path.join(copy_top, relative_path)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        mark_file(original, path, relative_path, marks, excluded, awaited, shared)
     return marks
 
 
@@ -417,11 +502,42 @@ def in_parentheses_of(code, k, words):
         code[at - 1].text.lower() in words
 
 
-def silent_links(pages, marks, proved, reported, counts):
+INCLUDE = re.compile(r"\{\$(?:i|include)\s+([^}\s]+)\s*\}", re.I)
+
+
+def units_including(tree, package):
+    """Each source of the package (relative to the tree) -> the sources that include it,
+    directly or through other include files, found by file name within the package."""
+    top = os.path.join(tree, package)
+    by_name, included = {}, collections.defaultdict(set)
+    for folder, _, names in os.walk(top):
+        for name in names:
+            if name.lower().endswith(SUFFIXES):
+                by_name.setdefault(name.lower(), os.path.relpath(os.path.join(folder, name), tree))
+    for path in by_name.values():
+        with open(os.path.join(tree, path), "rb") as stream:
+            text = stream.read().decode("latin-1")
+        for match in INCLUDE.finditer(text):
+            name = os.path.basename(match.group(1).strip("'")).lower()
+            name = name if "." in name else name + ".inc"
+            if name in by_name:
+                included[by_name[name]].add(path)
+    closed = {}
+    for path in by_name.values():
+        seen, stack = set(), [path]
+        while stack:
+            for includer in included[stack.pop()] - seen:
+                seen.add(includer)
+                stack.append(includer)
+        closed[path] = seen
+    return closed
+
+
+def silent_links(pages, marks, proved, reported, counts, including):
     """Links, in the files fpc reported uses in, to a marked declaration at a use fpc gave
     no warning for (proved: the file, line and column of the uses it did; reported: the
     file, line and marker of every warning): there the compiler took another declaration,
-    or none."""
+    or none. including: the files that include each file (units_including)."""
     marked = {}
     for marker, (path, line, column, _) in marks.declaration.items():
         page = pages.get(path)
@@ -438,11 +554,16 @@ def silent_links(pages, marks, proved, reported, counts):
             if anchor or (path, line, column) in proved:
                 continue
             target = resolve_href(path, href)
-            # Within the declaring unit fpc passes over some uses (types named in its own
-            # declarations): only other units' uses are held to its silence. A warning for
-            # the marker on the line, that its position did not place, counts as given here.
-            if target not in marked or target[0] == path or \
-                    any((path, near, marked[target]) in reported for near in range(line, line + 3)):
+            # Within the declaring unit (its files and those it includes) fpc passes over
+            # some uses (types named in its own declarations): only other units' uses are
+            # held to its silence. A warning for
+            # the marker near the line, that its position did not place, counts as given
+            # here (fpc counts a few lines short after a string that runs over a line end in
+            # code a false condition leaves out).
+            same_unit = target[0] == path or target[0] in including.get(path, ()) or \
+                including.get(target[0], set()) & including.get(path, set())
+            if target not in marked or same_unit or \
+                    any((path, near, marked[target]) in reported for near in range(line - 3, line + 3)):
                 continue
             k = starts.get((line, column))
             before = code[k - 1].text.lower() if k else ""
@@ -539,7 +660,8 @@ def check_package(fpc, tree, site, package, units, more, work):
                             f"{target[0]}#{target[1]}; fpc: {declared_name} at "
                             f"{declared_path}:{declared_line}:{declared_column} "
                             f"({want or 'no anchor there'})")
-    problems += silent_links(pages, marks, proved, reported, counts)
+    problems += silent_links(pages, marks, proved, reported, counts,
+                             units_including(tree, package))
     counts["markers"] = len(marks.declaration)
     counts["refused"] = len(excluded)
     counts["rounds"] = attempt + 1
