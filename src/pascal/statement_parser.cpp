@@ -3,6 +3,10 @@
 
 #include "pascal/parser_core.h"
 
+#include <span>
+
+#include "codeglow/ascii_case.h"
+
 namespace codeglow::pascal::parser {
 
 namespace {
@@ -109,6 +113,25 @@ bool TypeArgumentsAhead(const Parser& ps) {
     return false;
 }
 
+// New(PFoo, Init(...)) and Dispose(Foo, Done): the constructor or destructor named second
+// is a member of the object the first argument points to, as if written after a dot.
+void ReachThroughNewOrDispose(Parser& ps, std::uint32_t reference,
+                              std::span<const Argument> arguments) {
+    const Reference& call = ps.model.references[reference];
+    if (call.reach != Reach::Plain || call.base != kNone || arguments.size() < 2 ||
+        (!EqualsIgnoringAsciiCase(call.name, "New") &&
+         !EqualsIgnoringAsciiCase(call.name, "Dispose")) ||
+        arguments[0].kind != ArgumentKind::Reference || arguments[0].reference == kNone ||
+        arguments[1].kind != ArgumentKind::Reference || arguments[1].reference == kNone) {
+        return;
+    }
+    Reference& member = ps.model.references[arguments[1].reference];
+    if (member.reach == Reach::Plain && member.base == kNone) {
+        member.reach = Reach::AfterDot;
+        member.base = arguments[0].reference;
+    }
+}
+
 // "(args)" after a name: each argument summarised; the first call's arguments go to the
 // reference.
 void ParseArguments(Parser& ps, std::uint32_t reference) {
@@ -140,8 +163,10 @@ void ParseArguments(Parser& ps, std::uint32_t reference) {
         ps.argumentStack.resize(mark);
         return;
     }
-    Reference& ref = ps.model.references[reference];
     const std::size_t count = ps.argumentStack.size() - mark;
+    ReachThroughNewOrDispose(ps, reference,
+                             std::span<const Argument>(ps.argumentStack).subspan(mark, count));
+    Reference& ref = ps.model.references[reference];
     if (ref.firstArgument == kNone) {
         ref.firstArgument = static_cast<std::uint32_t>(ps.model.arguments.size());
         ref.argumentCount = static_cast<std::uint16_t>(count < 0xffff ? count : 0xffff);
