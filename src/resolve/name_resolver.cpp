@@ -774,6 +774,7 @@ Target LookupPlain(Resolver& r, std::uint32_t model, const Reference& ref) {
     const SourceModel& m = ModelOf(r, model);
     const Wanted wanted = WantedFor(r, model, ref);
     Candidates c;
+    bool interfaceSeen = false;  // the unit's interface, looked at before its implementation's uses
     for (std::uint32_t s = ref.scope; s != kNone && !c.settled; s = m.scopes[s].parent) {
         const Scope& scope = m.scopes[s];
         if (scope.kind == ScopeKind::With) {
@@ -793,8 +794,18 @@ Target LookupPlain(Resolver& r, std::uint32_t model, const Reference& ref) {
             MembersOf(r, self, ref.name, wanted, c);
             continue;
         }
-        NamesOf(r, model, s, ref.name, wanted, IsSection(scope.kind), c);
-        Settle(r, c);
+        if (!(scope.kind == ScopeKind::UnitInterface && interfaceSeen)) {
+            NamesOf(r, model, s, ref.name, wanted, IsSection(scope.kind), c);
+            Settle(r, c);
+        }
+        if (scope.kind == ScopeKind::UnitImplementation && scope.parent != kNone &&
+            m.scopes[scope.parent].kind == ScopeKind::UnitInterface && !c.settled) {
+            // The compiler stacks the units the implementation uses below the unit's own
+            // interface: what the unit declares there comes first.
+            NamesOf(r, model, scope.parent, ref.name, wanted, true, c);
+            Settle(r, c);
+            interfaceSeen = true;
+        }
         if (scope.kind == ScopeKind::Routine && scope.qualifier != kNone) {
             // A method's body: its class's members, then the classes it is nested in.
             const SourceModel& qm = m;

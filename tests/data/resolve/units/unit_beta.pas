@@ -8,6 +8,7 @@ type
 
 var
   Value: Integer deprecated 'case410';
+  Count: Integer deprecated 'case415';
 
 function Pick: Integer; deprecated 'case411';
 

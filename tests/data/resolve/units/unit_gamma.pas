@@ -1,6 +1,7 @@
 unit unit_gamma;
 {$mode objfpc}
-// The interface sees unit_alpha only; the implementation's uses come later and win.
+// The interface sees unit_alpha only; the implementation's uses come later and win over
+// the interface's, but not over what this unit's own interface declares.
 
 interface
 
@@ -11,6 +12,7 @@ type
 
 var
   First: TItem deprecated 'case412';
+  Count: Integer deprecated 'case416';
 
 procedure Fill(var Items: TItems);
 
@@ -26,6 +28,7 @@ begin
   SetLength(Items, Length(Name));
   Value := Pick + unit_alpha.Pick {not:case411};
   First := unit_alpha.Value;
+  Count := unit_beta.Count {not:case416};
 end;
 
 end.
