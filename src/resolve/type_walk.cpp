@@ -286,6 +286,36 @@ TypeRef SpecializedType(Resolver& r, std::uint32_t model, const pascal::Referenc
     return param.found() ? TypeRef{} : t;
 }
 
+/// The class a constructor called after the name owner makes: the class owner names, or
+/// the one a class reference's type ("class of T") names; none when owner is neither (or
+/// a generic, whose specialization the constructor's own type carries).
+TypeRef ConstructedBy(Resolver& r, std::uint32_t model, std::uint32_t owner) {
+    const Reference& ref = ModelOf(r, model).references[owner];
+    if (ref.postfix != 0 || (ref.flags & pascal::kSpecialized) != 0) {
+        return {};
+    }
+    const Target t = ResolveReference(r, model, owner);
+    if (!t.found()) {
+        return {};
+    }
+    const Declaration& decl = DeclOf(r, t);
+    if (decl.kind == DeclKind::Type) {
+        return (decl.flags & pascal::kGeneric) != 0 ? TypeRef{} : TypeRef{t.model, decl.type};
+    }
+    const TypeRef value = Unalias(r, ValueTypeOf(r, t));
+    if (!value.found() || ModelOf(r, value.model).types[value.type].form != TypeForm::ClassOf) {
+        return {};
+    }
+    return {value.model, ModelOf(r, value.model).types[value.type].element};
+}
+
+bool IsConstructor(const Resolver& r, Target t) {
+    const SourceModel& m = ModelOf(r, t.model);
+    const Declaration& decl = m.declarations[t.declaration];
+    return IsRoutine(decl) && decl.signature != kNone &&
+           m.signatures[decl.signature].kind == pascal::RoutineKind::Constructor;
+}
+
 TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* self) {
     const Reference& base = ModelOf(r, model).references[ref];
     const Target t = ResolveReference(r, model, ref);
@@ -304,6 +334,11 @@ TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* sel
         first = IsCalled(base) ? 1 : 0;  // a cast
     } else {
         type = SpecializedType(r, model, base, ValueTypeOf(r, t));
+        // TDerived.Create gives a TDerived, whichever ancestor declares Create.
+        if (IsConstructor(r, t) && base.reach == pascal::Reach::AfterDot && base.base != kNone) {
+            const TypeRef made = ConstructedBy(r, model, base.base);
+            type = made.found() ? made : type;
+        }
         // A function's call gives its result; an index of an array property its element.
         const bool indexed = decl.kind == DeclKind::Property && decl.signature != kNone &&
                              pascal::PostfixAt(base.postfix, 0) == pascal::kIndex;
@@ -315,11 +350,12 @@ TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* sel
 Body BodyWithMembers(Resolver& r, TypeRef type) {
     Body body = BodyOf(r, type);
     if (!body.found()) {
-        // A pointer to a record or object is dereferenced by the dot itself.
+        // A pointer to a record or object is dereferenced by the dot itself; a class
+        // reference reaches its class's members (its constructors, its class methods).
         const TypeRef plain = Unalias(r, type);
         if (plain.found()) {
             const TypeExpr& expr = ModelOf(r, plain.model).types[plain.type];
-            if (expr.form == TypeForm::Pointer) {
+            if (expr.form == TypeForm::Pointer || expr.form == TypeForm::ClassOf) {
                 body = BodyOf(r, {plain.model, expr.element});
             }
         }
