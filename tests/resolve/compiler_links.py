@@ -81,6 +81,29 @@ PACKAGES = {
                               "bitmapresource.pp", "winpeimagereader.pp", "externalreader.pp",
                               "externalwriter.pp", "dfmreader.pp", "tlbreader.pp",
                               "acceleratorsresource.pp"], []),
+    "packages/fv/src": (["app.pas", "asciitab.pas", "buildfv.pas", "colortxt.pas", "dialogs.pas",
+                         "drivers.pas", "editors.pas", "fvcommon.pas", "fvconsts.pas",
+                         "gadgets.pas", "histlist.pas", "inplong.pas", "memory.pas", "menus.pas",
+                         "msgbox.pas", "outline.pas", "statuses.pas", "stddlg.pas", "sysmsg.pas",
+                         "tabs.pas", "time.pas", "timeddlg.pas", "validate.pas", "views.pas"], []),
+    "packages/fcl-net/src": (["cnetdb.pp", "fpsock.pp", "netdb.pp", "resolve.pp", "sslbase.pp",
+                              "sslsockets.pp", "ssockets.pp"], ["unix"]),
+    "packages/fcl-extra/src": (["daemonapp.pp", "fileinfo.pp"], ["unix"]),
+    "packages/fcl-fpcunit/src": (["consoletestrunner.pas", "digesttestreport.pp", "fpcunit.pp",
+                                  "fpcunitreport.pp", "latextestreport.pp", "plaintestreport.pp",
+                                  "simpletestrunner.pas", "testdecorator.pp", "testregistry.pp",
+                                  "testreport.pp", "testutils.pp", "ubmockobject.pp",
+                                  "xmlreporter.pas", "xmltestreport.pp"], []),
+    "packages/fcl-web/src/base": (["cgiapp.pp", "cgiprotocol.pp", "custcgi.pp", "custhttpapp.pp",
+                                   "custweb.pp", "ezcgi.pp", "fpcgi.pp", "fpdatasetform.pp",
+                                   "fphtml.pp", "fphttp.pp", "fphttpapp.pp", "fphttpclient.pp",
+                                   "fphttpserver.pp", "fphttpstatus.pas", "fphttpwebclient.pp",
+                                   "fpmimetypes.pp", "fpweb.pp", "fpwebclient.pp", "fpwebfile.pp",
+                                   "fpwebproxy.pp", "httpdefs.pp", "httpprotocol.pp",
+                                   "httproute.pp", "iniwebsession.pp", "restcodegen.pp",
+                                   "tcwebmodule.pp", "webpage.pp", "websession.pp",
+                                   "webutil.pp"], []),
+    "packages/fcl-report/src": (["fpextfuncs.pp", "fprepexprpars.pp", "fpreportdom.pp"], []),
 }
 SUFFIXES = (".pp", ".pas", ".inc")
 ROUTINE_WORDS = {"procedure", "function", "constructor", "destructor"}
@@ -563,17 +586,27 @@ def silent_links(pages, marks, proved, reported, counts, including):
             same_unit = target[0] == path or target[0] in including.get(path, ()) or \
                 including.get(target[0], set()) & including.get(path, set())
             if target not in marked or same_unit or \
-                    any((path, near, marked[target]) in reported for near in range(line - 3, line + 3)):
+                    any((path, near, marked[target]) in reported
+                        for near in range(line - 3, line + 3)):
                 continue
             k = starts.get((line, column))
             before = code[k - 1].text.lower() if k else ""
             after = code[k + 1].text if k is not None and k + 1 < len(code) else ""
             # Where fpc never warns: in routine headings (parameters, results, a method
-            # body's qualifier), in property declarations, at an "inherited" call, after @,
-            # at a field's name in a record constant, among a class's ancestors and in the
-            # argument of Default, SizeOf and the like.
-            if k in headings or before in ("inherited", "@") or \
-                    before in ("(", ";") and after == ":" or in_parentheses_of(code, k, SILENT_AFTER):
+            # body's qualifier), in property declarations, at an "inherited" call, after @
+            # (through a dotted name: "@TTable.Load"), after "class of" and a pointer
+            # type's "^", at a field's name
+            # in a record constant, among a class's ancestors and in the argument of
+            # Default, SizeOf and the like.
+            start = k
+            while start is not None and start >= 2 and code[start - 1].text == "." and \
+                    code[start - 2].kind == "ident":
+                start -= 2
+            before_name = code[start - 1].text.lower() if start else ""
+            class_of = before == "of" and k >= 2 and code[k - 2].text.lower() == "class"
+            if k in headings or before in ("inherited", "@", "^") or before_name == "@" or \
+                    class_of or before in ("(", ";") and after == ":" or \
+                    in_parentheses_of(code, k, SILENT_AFTER):
                 counts["silent by rule"] += 1
                 continue
             counts["silent"] += 1
