@@ -567,6 +567,17 @@ Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
     return best;
 }
 
+/// Whether two positions in model are one place of one text: a file included twice is
+/// read twice, as two files of one name.
+bool SamePlace(const SourceModel& m, pascal::SourcePos a, pascal::SourcePos b) {
+    if (a.line != b.line || a.column != b.column) {
+        return false;
+    }
+    return a.file == b.file ||
+           (a.file < m.files.size() && b.file < m.files.size() && !m.files[a.file].name.empty() &&
+            EqualsIgnoringAsciiCase(m.files[a.file].name, m.files[b.file].name));
+}
+
 /// How many type parameters a generic class, record or interface takes; kNone when
 /// that is not known (a generic of another form) or it is no generic.
 std::uint32_t GenericArity(Resolver& r, Target t) {
@@ -598,15 +609,27 @@ Target Choose(Resolver& r, std::uint32_t model, const Reference& ref, const Cand
         // Not a routine: a forward type declaration stands for the full one that follows;
         // of generics of one name, the one with as many parameters as the use gives.
         const bool specialized = (ref.flags & pascal::kSpecialized) != 0;
-        for (const Target t : c.found) {
+        const auto fits = [&](Target t) {
             const Declaration& decl = DeclOf(r, t);
-            if (!IsRoutine(decl) && (decl.flags & pascal::kForward) == 0 &&
-                (!specialized || GenericArity(r, t) == ref.typeArgumentCount ||
-                 GenericArity(r, t) == kNone)) {
-                return t;
-            }
+            return !IsRoutine(decl) && (decl.flags & pascal::kForward) == 0 &&
+                   (!specialized || GenericArity(r, t) == ref.typeArgumentCount ||
+                    GenericArity(r, t) == kNone);
+        };
+        const auto chosen = std::find_if(c.found.begin(), c.found.end(), fits);
+        if (chosen == c.found.end()) {
+            return IsRoutine(DeclOf(r, c.found[0])) ? Target{} : c.found[0];
         }
-        return IsRoutine(DeclOf(r, c.found[0])) ? Target{} : c.found[0];
+        // Two of one name in one scope come from branches of a condition that could not
+        // be evaluated ("{$if sizeof(TCell)=4}"), or from macros that rename a declaration
+        // in each place a file is included: which one is meant is not known. One file
+        // included twice declares the same text twice, which a link can name.
+        const Declaration& first = DeclOf(r, *chosen);
+        const bool twice = std::any_of(chosen + 1, c.found.end(), [&](Target t) {
+            return fits(t) && t.model == chosen->model && DeclOf(r, t).scope == first.scope &&
+                   GenericArity(r, t) == GenericArity(r, *chosen) &&
+                   !SamePlace(ModelOf(r, t.model), DeclOf(r, t).pos, first.pos);
+        });
+        return twice ? Target{} : *chosen;
     }
     return ChooseRoutine(r, model, ref, routines);
 }

@@ -50,6 +50,31 @@ type
   TAddress = LongWord deprecated 'off1410';
 {$endif}
 
+// The size of the compiler's own types is the target's; the branch left out comes first.
+{$if sizeof(extended) = 10}
+  {$define WideReal}
+{$endif}
+const
+{$ifndef WideReal}
+  RealBytes = 8 deprecated 'off1411';
+{$endif}
+{$ifdef WideReal}
+  RealBytes = 10 deprecated 'case1410';
+{$endif}
+
+// A condition on the program's own type is not evaluated: either branch may be compiled,
+// and the name declared in both stays plain.
+{$if sizeof(TAddress) = 8}
+  {$define WideAddress}
+{$endif}
+const
+{$ifndef WideAddress}
+  AddressBytes = 4 deprecated 'off1412';
+{$endif}
+{$ifdef WideAddress}
+  AddressBytes = 8 deprecated 'case1411';
+{$endif}
+
 var
   Cell: TCell {not:off1401};
   Address: TAddress {not:off1410};
@@ -58,5 +83,5 @@ begin
   Run {not:off1406}(Cell);
   Total {not:off1408} := Level {not:off1407} + Version {not:off1409};
   Address := Length(Mode {not:off1405});
-  Total := Total + Address;
+  Total := Total + Address + RealBytes {not:off1411} + AddressBytes {not:off1412};
 end.
