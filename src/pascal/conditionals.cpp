@@ -757,6 +757,86 @@ class Evaluator {
         return Bool(IsDefined(state_, name) == wantDefined);
     }
 
+    /// Whether the target defines name, or -1 where a doubtful branch may have changed it.
+    int Defines(std::string_view name) const {
+        return IsDoubtfulName(state_, name) ? -1 : IsDefined(state_, name) ? 1 : 0;
+    }
+
+    /// The size of one of the compiler's own types on the target, by the defines it gives
+    /// (a pointer by CPU32 or CPU64, Extended by FPC_HAS_TYPE_EXTENDED) and, for Integer,
+    /// the mode; 0 where that is not known (any other name may be the program's).
+    std::uint64_t SizeOfCompilerType(std::string_view name) const {
+        struct Fixed {
+            std::string_view name;
+            std::uint64_t size;
+        };
+        static constexpr Fixed kFixed[] = {
+            {"byte", 1},     {"shortint", 1}, {"char", 1},     {"ansichar", 1}, {"boolean", 1},
+            {"bytebool", 1}, {"word", 2},     {"smallint", 2}, {"widechar", 2}, {"wordbool", 2},
+            {"longint", 4},  {"longword", 4}, {"dword", 4},    {"cardinal", 4}, {"longbool", 4},
+            {"single", 4},   {"int64", 8},    {"qword", 8},    {"double", 8},   {"comp", 8},
+            {"currency", 8},
+        };
+        for (const Fixed& fixed : kFixed) {
+            if (EqualsIgnoringAsciiCase(name, fixed.name)) {
+                return fixed.size;
+            }
+        }
+        static constexpr std::string_view kPointerSized[] = {
+            "pointer", "ptrint", "ptruint", "sizeint", "sizeuint", "nativeint", "nativeuint"};
+        for (const std::string_view pointerSized : kPointerSized) {
+            if (EqualsIgnoringAsciiCase(name, pointerSized)) {
+                const int cpu64 = Defines("cpu64");
+                const int cpu32 = Defines("cpu32");
+                return cpu64 == 1 ? 8 : cpu32 == 1 && cpu64 == 0 ? 4 : 0;  // 16 bits: models
+            }
+        }
+        if (EqualsIgnoringAsciiCase(name, "extended")) {
+            const int extended = Defines("fpc_has_type_extended");
+            return extended == 1                                          ? 10
+                   : extended == 0 && Defines("fpc_has_type_double") == 1 ? 8
+                                                                          : 0;
+        }
+        static constexpr std::string_view kModeNames[] = {"fpc_objfpc", "fpc_delphi", "fpc_tp",
+                                                          "fpc_macpas", "fpc_iso"};
+        const bool modeKnown =
+            std::none_of(std::begin(kModeNames), std::end(kModeNames),
+                         [&](std::string_view mode) { return Defines(mode) < 0; });
+        if (EqualsIgnoringAsciiCase(name, "integer") && modeKnown) {
+            const bool wide = state_.mode == CompilerMode::ObjFpc ||
+                              state_.mode == CompilerMode::Delphi ||
+                              state_.mode == CompilerMode::DelphiUnicode;
+            return wide ? 4 : 2;
+        }
+        return 0;
+    }
+
+    /// sizeof(T) for one of the compiler's own types T; Unknown for anything else.
+    Value SizeOfTest() {
+        lexer_.Take();  // "("
+        if (lexer_.Peek().kind == Tok::Identifier) {
+            const std::string_view name = lexer_.Take().text;
+            if (lexer_.Peek().kind == Tok::RParen) {
+                lexer_.Take();
+                const std::uint64_t size = SizeOfCompilerType(name);
+                return size == 0 ? Unknown() : Int(static_cast<std::int64_t>(size));
+            }
+        }
+        // Something else between the parentheses: the rest of the group is passed over.
+        for (int open = 1; open > 0;) {
+            const Tok kind = lexer_.Take().kind;
+            if (kind == Tok::LParen || kind == Tok::LBracket) {
+                ++open;
+            } else if (kind == Tok::RParen || kind == Tok::RBracket) {
+                --open;
+            } else if (kind == Tok::End) {
+                failed_ = true;
+                break;
+            }
+        }
+        return Unknown();
+    }
+
     Value Factor() {
         if (++depth_ > kMaxDepth) {
             failed_ = true;
@@ -777,8 +857,12 @@ class Evaluator {
         if (EqualsIgnoringAsciiCase(name, "not")) {
             return Not(Factor());
         }
-        // declared(), sizeof(), high(), ord(), option() and the rest: the compiler looks
-        // into the program's symbols and switches, which are not known here.
+        if (EqualsIgnoringAsciiCase(name, "sizeof") && lexer_.Peek().kind == Tok::LParen) {
+            return SizeOfTest();
+        }
+        // declared(), high(), ord(), option(), sizeof() of the program's own types and the
+        // rest: the compiler looks into the program's symbols and switches, which are not
+        // known here.
         if (lexer_.Peek().kind == Tok::LParen) {
             SkipGroup();
             return Unknown(EqualsIgnoringAsciiCase(name, "declared") ||

@@ -20,13 +20,19 @@
 //   or a {$setc} value. The value of a define is its text with the blanks around it
 //   dropped, read as a number, TRUE or FALSE, or as the name of another define (to a
 //   depth of 16). What follows a complete expression is ignored, as by the compiler.
+// - sizeof() of the compiler's own types, by the target's defines: Byte to Int64, Single,
+//   Double, Comp, Currency, the Boolean and Char types; Pointer, PtrInt, PtrUInt,
+//   SizeInt, SizeUInt, NativeInt and NativeUInt by CPU32 or CPU64; Extended by
+//   FPC_HAS_TYPE_EXTENDED (10 bytes, else Double's 8); Integer by the mode (4 in ObjFPC
+//   and Delphi, 2 in the others). A define or mode that a doubtful branch changed leaves
+//   them doubtful.
 // - What cannot be evaluated with certainty counts as true and the branch is doubtful:
-//   {$ifopt}, declared(), sizeof(), high(), ord(), option(), any other name followed by
-//   "(", sets, real numbers, quoted strings (fpc 3.2.2 reads each as ''), names that
-//   are no define or whose value is no number (they may be Pascal constants), and
-//   expressions that are not well formed. As in the compiler "false and x" is false and
-//   "true or x" true whatever x; "x and false" is false too, and "x or true" true when x
-//   is a boolean (declared(), a comparison).
+//   {$ifopt}, declared(), sizeof() of other types, high(), ord(), option(), any other
+//   name followed by "(", sets, real numbers, quoted strings (fpc 3.2.2 reads each as
+//   ''), names that are no define or whose value is no number (they may be Pascal
+//   constants), and expressions that are not well formed. As in the compiler "false and
+//   x" is false and "true or x" true whatever x; "x and false" is false too, and "x or
+//   true" true when x is a boolean (declared(), a comparison).
 // - Branches inside a branch that is off are tracked but not evaluated; defines, undefs
 //   and modes in branches that are off are ignored; an {$endif} without an open branch,
 //   a second {$else}, and an {$elseif} after {$ifdef}, {$ifndef}, {$ifopt} or {$else}
