@@ -65,6 +65,9 @@ struct Wanted {
     bool ownNameIsResult = true;
     /// The model of the use: another unit's private members are not seen from it.
     std::uint32_t from = kNone;
+    /// In a search of a class's members, the model of the class it starts from: another
+    /// unit's protected members are seen through a class of the use's unit only.
+    std::uint32_t through = kNone;
 };
 
 Target UnitModule(Resolver& r, std::uint32_t fromModel, std::string_view name) {
@@ -84,6 +87,10 @@ bool Fits(const Declaration& decl, std::uint32_t model, const Wanted& wanted) {
          decl.visibility == pascal::Visibility::StrictPrivate) &&
         model != wanted.from) {
         return false;
+    }
+    if (decl.visibility == pascal::Visibility::Protected && model != wanted.from &&
+        wanted.through != kNone && wanted.through != wanted.from) {
+        return false;  // the compiler goes on to the ancestors, as if it were not there
     }
     if (decl.kind == DeclKind::EnumValue && (decl.flags & pascal::kScopedEnum) != 0) {
         return false;  // only TEnum.Value names it
@@ -428,6 +435,7 @@ Body HelpedBodyOf(Resolver& r, Body body) {
 /// The members of body named name, then, until a member settles it, its ancestors'.
 void MembersOf(Resolver& r, Body body, std::string_view name, const Wanted& wanted, Candidates& c) {
     const Body helped = HelpedBodyOf(r, body);
+    const std::uint32_t through = wanted.through != kNone ? wanted.through : body.model;
     for (int hop = 0; body.found() && !c.settled && hop < kMaxHops; ++hop) {
         const SourceModel& m = ModelOf(r, body.model);
         if (body.scope == kNone) {
@@ -442,6 +450,7 @@ void MembersOf(Resolver& r, Body body, std::string_view name, const Wanted& want
             return;
         }
         Wanted member = wanted;
+        member.through = through;
         NamesOf(r, body.model, body.scope, name, member, false, c);
         Settle(r, c);
         body = AncestorOf(r, body);
@@ -806,7 +815,13 @@ Target LookupPlain(Resolver& r, std::uint32_t model, const Reference& ref) {
             if (scope.subject == kNone || !MembersKnownAfter(r, model, scope.subject)) {
                 return {};
             }
-            MembersAfter(r, model, s, scope.subject, ref.name, wanted, c);
+            // In a method the compiler judges protected members by the method's class,
+            // which is this unit's; elsewhere by the subject's class.
+            Wanted inWith = wanted;
+            if (EnclosingMethodClass(r, model, ref.scope, nullptr).found()) {
+                inWith.through = model;
+            }
+            MembersAfter(r, model, s, scope.subject, ref.name, inWith, c);
             continue;
         }
         if (IsTypeBody(scope.kind)) {
@@ -913,7 +928,9 @@ Target LookupInherited(Resolver& r, std::uint32_t model, const Reference& ref) {
         name = ModelOf(r, model).declarations[method].name;
     }
     Candidates c;
-    MembersOf(r, ancestor, name, WantedFor(r, model, ref), c);
+    Wanted wanted = WantedFor(r, model, ref);
+    wanted.through = model;  // the method's class, which is this unit's: protected is seen
+    MembersOf(r, ancestor, name, wanted, c);
     return Choose(r, model, ref, c);
 }
 
