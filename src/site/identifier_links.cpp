@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <set>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 
 #include "codeglow/ascii_case.h"
@@ -320,6 +322,78 @@ bool LinksAlike(const UnitLibrary& library, std::uint32_t from, std::uint32_t ta
     return compiled == 0 || compiled == units.size();
 }
 
+// A name's place: the first of the parse's files that is its file, its line and column.
+using Place = std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>;
+
+// Where a declaration stands: its source in the tree, line and column. A file included
+// twice declares the same text twice, at one place.
+struct DeclaredAt {
+    std::uint32_t source = kNoTarget;
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+    friend bool operator==(const DeclaredAt&, const DeclaredAt&) = default;
+};
+
+DeclaredAt DeclaredAtOf(const PageSet& page, const Parsing& parsing, resolve::Target t) {
+    if (!t.found()) {
+        return {};
+    }
+    const pascal::SourcePos pos = page.set.models[t.model]->declarations[t.declaration].pos;
+    const std::vector<std::uint32_t>& files =
+        t.model == 0 ? parsing.files : page.units[t.model - 1]->files;
+    return {pos.file < files.size() ? files[pos.file] : kNoTarget, pos.line, pos.column};
+}
+
+// The places of the shown files' names that the unit reads again, in another inclusion of
+// the same file, as another declaration (or as none): a file included in two routines'
+// bodies names each one's locals. Their links would be right for one reading only.
+std::set<Place> PlacesReadOtherwiseAgain(resolve::Resolver& resolver, const PageSet& page,
+                                         const Parsing& parsing, const pascal::SourceModel& own,
+                                         const std::vector<bool>& shown) {
+    std::set<Place> differing;
+    std::vector<std::uint16_t> firstOf(parsing.files.size());
+    std::vector<bool> repeated(parsing.files.size(), false);
+    bool again = false;
+    for (std::size_t k = 0; k < parsing.files.size(); ++k) {
+        firstOf[k] = static_cast<std::uint16_t>(
+            std::find(parsing.files.begin(), parsing.files.end(), parsing.files[k]) -
+            parsing.files.begin());
+        if (firstOf[k] != k && shown[firstOf[k]]) {
+            repeated[firstOf[k]] = true;
+            again = true;
+        }
+    }
+    if (!again) {
+        return differing;
+    }
+    // What each place of a shown file means where it is read first, and then again.
+    std::map<Place, DeclaredAt> first;
+    std::vector<std::pair<Place, DeclaredAt>> later;
+    for (std::uint32_t r = 0; r < own.references.size(); ++r) {
+        const pascal::Reference& ref = own.references[r];
+        const std::uint16_t file = ref.pos.file;
+        if (file >= parsing.files.size() || !repeated[firstOf[file]] || !Linked(ref) ||
+            ref.reach == pascal::Reach::Declaring) {
+            continue;
+        }
+        const Place place{firstOf[file], ref.pos.line, ref.pos.column};
+        const DeclaredAt at =
+            DeclaredAtOf(page, parsing, resolve::ResolveReference(resolver, 0, r));
+        if (firstOf[file] == file) {
+            first.emplace(place, at);
+        } else {
+            later.emplace_back(place, at);
+        }
+    }
+    for (const auto& [place, at] : later) {
+        const auto found = first.find(place);
+        if (found == first.end() || !(found->second == at)) {
+            differing.insert(place);
+        }
+    }
+    return differing;
+}
+
 // The links and anchors of the names in the files of a parsed source that their pages show
 // (shown[k]: file k of parsing.files, 0 the source's own): one list for each, by line, with
 // the declarations whose anchors it holds.
@@ -379,6 +453,7 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
         std::uint32_t size = 0;
     };
     std::vector<std::unordered_map<std::uint64_t, Piece>> hrefsOf(parsing.files.size());
+    const std::set<Place> differing = PlacesReadOtherwiseAgain(resolver, page, parsing, own, shown);
     for (std::uint32_t r = 0; r < own.references.size(); ++r) {
         const pascal::Reference& ref = own.references[r];
         const std::uint16_t file = ref.pos.file;
@@ -386,6 +461,10 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
             continue;
         }
         resolve::Target target = resolve::ResolveReference(resolver, 0, r);
+        if (ref.reach != pascal::Reach::Declaring &&
+            differing.contains({file, ref.pos.line, ref.pos.column})) {
+            continue;  // the file is read again where the name means something else
+        }
         std::string id;
         if (ref.reach == pascal::Reach::Declaring) {
             // A body links to its heading, a heading to its body, anything else to itself.

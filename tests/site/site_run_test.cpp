@@ -259,6 +259,26 @@ TEST(SiteRun, AnIncludeFileOfTwoUnitsLinksOnlyWhatItMeansInBoth) {
         << alone;
 }
 
+// A file one unit includes in two routines names each routine's locals: those stay plain,
+// where what it means in both places links.
+TEST(SiteRun, AFileIncludedTwiceLinksOnlyWhatItMeansInBothPlaces) {
+    test::TempDir dir;
+    Write(dir.path / "tree/common.pas",
+          "unit Common;\ninterface\nconst Limit = 3;\nimplementation\nend.\n");
+    Write(dir.path / "tree/body.inc", "begin\n  Count := Limit;\n  Result := Count;\nend;\n");
+    Write(dir.path / "tree/twice.pas",
+          "unit Twice;\ninterface\nfunction A: Integer;\nfunction B: Integer;\n"
+          "implementation\nuses Common;\nfunction A: Integer;\nvar\n  Count: Integer;\n"
+          "{$I body.inc}\nfunction B: Integer;\nvar\n  Count: Integer;\n{$I body.inc}\nend.\n");
+    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::string body = test::ReadFile(dir.path / "site/body.inc.html");
+    EXPECT_NE(body.find("  Count := <a href=\"common.pas.html#d-Limit\">Limit</a>;"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("#d-A.Count"), std::string::npos) << body;
+}
+
 TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
