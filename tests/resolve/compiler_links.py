@@ -104,6 +104,35 @@ PACKAGES = {
                                    "tcwebmodule.pp", "webpage.pp", "websession.pp",
                                    "webutil.pp"], []),
     "packages/fcl-report/src": (["fpextfuncs.pp", "fprepexprpars.pp", "fpreportdom.pp"], []),
+    "packages/fcl-db/src/dbase": (["dbf.pas", "dbf_avl.pas", "dbf_collate.pas", "dbf_common.pas",
+                                   "dbf_cursor.pas", "dbf_dbffile.pas", "dbf_fields.pas",
+                                   "dbf_idxcur.pas", "dbf_idxfile.pas", "dbf_lang.pas",
+                                   "dbf_memo.pas", "dbf_parser.pas", "dbf_pgcfile.pas",
+                                   "dbf_pgfile.pas", "dbf_prscore.pas", "dbf_prsdef.pas",
+                                   "dbf_prssupp.pas", "dbf_str.pas", "dbf_str_ru.pas",
+                                   "dbf_wtil.pas"], []),
+    "packages/fppkg/src": (["fprepos.pp", "fpxmlrep.pp", "pkgcommands.pp", "pkgdownload.pp",
+                            "pkgfphttp.pp", "pkgfpmake.pp", "pkgfppkg.pp", "pkgglobals.pp",
+                            "pkghandler.pp", "pkgmessages.pp", "pkgmkconv.pp", "pkgoptions.pp",
+                            "pkgpackagesstructure.pp", "pkgrepos.pp", "pkguninstalledsrcsrepo.pp",
+                            "pkgwget.pp"], []),
+    "packages/rtl-extra/src/inc": (["matrix.pp", "objects.pp", "real48utils.pp",
+                                    "ucomplex.pp"], []),
+    "packages/fcl-db/src/export": (["fpcsvexport.pp", "fpdbexport.pp", "fpdbfexport.pp",
+                                    "fpfixedexport.pp", "fprtfexport.pp", "fpsimplejsonexport.pp",
+                                    "fpsimplexmlexport.pp", "fpsqlexport.pp", "fpstdexports.pp",
+                                    "fptexexport.pp", "fpxmlxsdexport.pp"], []),
+    "packages/fcl-db/src/memds": (["memds.pp"], []),
+    "packages/fcl-db/src/sdf": (["sdfdata.pp"], []),
+    "packages/fpindexer/src": (["fpindexer.pp", "fpmasks.pp", "ireaderpas.pp", "ireadertxt.pp",
+                                "memindexdb.pp", "sqldbindexdb.pp"], []),
+    "packages/webidl/src": (["webidldefs.pp", "webidlparser.pp", "webidlscanner.pp",
+                             "webidltopas.pp"], []),
+    "packages/numlib/src": (["det.pas", "dsl.pas", "eig.pas", "eigh1.pas", "eigh2.pas", "int.pas",
+                             "inv.pas", "iom.pas", "ipf.pas", "mdt.pas", "numlib.pas", "ode.pas",
+                             "omv.pas", "roo.pas", "sle.pas", "spe.pas", "spl.pas", "typ.pas"], []),
+    "packages/unzip/src": (["unzip51g.pp", "ziptypes.pp"], []),
+    "packages/fcl-async/src": (["fpasync.pp"], ["unix"]),
 }
 SUFFIXES = (".pp", ".pas", ".inc")
 ROUTINE_WORDS = {"procedure", "function", "constructor", "destructor"}
@@ -140,6 +169,7 @@ class Marks:
         self.declaration = {}
         self.place = {}
         self.inserted = collections.defaultdict(list)
+        self.routines = set()  # the markers of routines and methods
 
     def original_column(self, path, line, column):
         """The column in the unchanged source of the marked file's column; None within a
@@ -384,6 +414,8 @@ def mark_file(original, path, relative_path, marks, excluded, awaited, shared):
             continue
         marker = f"cg_{len(marks.declaration)}"
         marks.declaration[marker] = (relative_path, name.line, name.column, name.bare())
+        if name_at > 0 and code[name_at - 1].text.lower() in ROUTINE_WORDS:
+            marks.routines.add(marker)
         anchor = code[at]
         column = anchor.column if side == "before" else anchor.column + len(anchor.text)
         hint = f" deprecated '{marker}'" + (";" if side == "after" else "")
@@ -604,8 +636,11 @@ def silent_links(pages, marks, proved, reported, counts, including):
                 start -= 2
             before_name = code[start - 1].text.lower() if start else ""
             class_of = before == "of" and k >= 2 and code[k - 2].text.lower() == "class"
+            # A routine named without "(" may be a procedural value ("Table = (Twice, ...)",
+            # "P := Twice" in mode Delphi), which fpc does not warn for either.
+            value = marked[target] in marks.routines and after != "("
             if k in headings or before in ("inherited", "@", "^") or before_name == "@" or \
-                    class_of or before in ("(", ";") and after == ":" or \
+                    class_of or value or before in ("(", ";") and after == ":" or \
                     in_parentheses_of(code, k, SILENT_AFTER):
                 counts["silent by rule"] += 1
                 continue
@@ -656,6 +691,9 @@ def check_package(fpc, tree, site, package, units, more, work):
     seen = set()
     for path, line, column, name, marker in warnings:
         relative_path = os.path.relpath(path, copy_top)
+        if relative_path.startswith(".."):  # in an installed unit ("objpas.ppu:objpas.pp")
+            counts["not placed"] += 1
+            continue
         reported.add((relative_path, line, marker))
         if (relative_path, line, column, marker) in seen:
             continue
