@@ -14,6 +14,7 @@ a wrong link or when a package no longer compiles, 77 when fpc or the tree is mi
 """
 import argparse
 import collections
+import concurrent.futures
 import html
 import os
 import re
@@ -739,6 +740,13 @@ def check_package(fpc, tree, site, package, units, more, work):
     return counts, problems
 
 
+def check_in_temporary(job):
+    """check_package for one job (fpc, tree, site, package, units, more), in a temporary
+    directory of its own."""
+    with tempfile.TemporaryDirectory(prefix="compiler-links-") as work:
+        return check_package(*job, work)
+
+
 def finds_fcl_units(fpc):
     """Whether fpc compiles a program that uses a unit of the installed FCL."""
     with tempfile.TemporaryDirectory(prefix="compiler-links-") as work:
@@ -767,12 +775,15 @@ def main():
         print("SKIPPED: fpc finds no FCL units (apt-get install fp-units-fcl-3.2.2)")
         return 1 if os.environ.get("CI") == "true" else SKIPPED
     failed = False
-    for package, (units, more) in PACKAGES.items():
-        if options.package and package not in options.package:
-            continue
-        with tempfile.TemporaryDirectory(prefix="compiler-links-") as work:
-            counts, problems = check_package(options.fpc, options.tree, options.site, package,
-                                             units, more, work)
+    chosen = [(package, units, more) for package, (units, more) in PACKAGES.items()
+              if not options.package or package in options.package]
+    # The packages are checked side by side, each in a process of its own.
+    jobs = [(options.fpc, options.tree, options.site, package, units, more)
+            for package, units, more in chosen]
+    with concurrent.futures.ProcessPoolExecutor(max(1, min(len(jobs), os.cpu_count() or 1))) \
+            as pool:
+        results = list(pool.map(check_in_temporary, jobs))
+    for (package, _, _), (counts, problems) in zip(chosen, results):
         for problem in problems:
             print("FAILED " + problem)
         failed = failed or bool(problems)
