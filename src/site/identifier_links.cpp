@@ -366,9 +366,11 @@ std::set<Place> PlacesReadOtherwiseAgain(resolve::Resolver& resolver, const Page
     if (!again) {
         return differing;
     }
-    // What each place of a shown file means where it is read first, and then again.
-    std::map<Place, DeclaredAt> first;
-    std::vector<std::pair<Place, DeclaredAt>> later;
+    // What each place of a shown file means where it is read first, and then again: both
+    // lists sorted by place, then walked side by side.
+    using Meaning = std::pair<Place, DeclaredAt>;
+    std::vector<Meaning> first;
+    std::vector<Meaning> later;
     for (std::uint32_t r = 0; r < own.references.size(); ++r) {
         const pascal::Reference& ref = own.references[r];
         const std::uint16_t file = ref.pos.file;
@@ -379,16 +381,16 @@ std::set<Place> PlacesReadOtherwiseAgain(resolve::Resolver& resolver, const Page
         const Place place{firstOf[file], ref.pos.line, ref.pos.column};
         const DeclaredAt at =
             DeclaredAtOf(page, parsing, resolve::ResolveReference(resolver, 0, r));
-        if (firstOf[file] == file) {
-            first.emplace(place, at);
-        } else {
-            later.emplace_back(place, at);
-        }
+        (firstOf[file] == file ? first : later).emplace_back(place, at);
     }
-    for (const auto& [place, at] : later) {
-        const auto found = first.find(place);
-        if (found == first.end() || !(found->second == at)) {
-            differing.insert(place);
+    const auto byPlace = [](const Meaning& a, const Meaning& b) { return a.first < b.first; };
+    std::sort(first.begin(), first.end(), byPlace);
+    std::sort(later.begin(), later.end(), byPlace);
+    auto at = first.begin();
+    for (const Meaning& again : later) {
+        at = std::lower_bound(at, first.end(), again, byPlace);
+        if (at == first.end() || at->first != again.first || !(at->second == again.second)) {
+            differing.insert(again.first);
         }
     }
     return differing;
