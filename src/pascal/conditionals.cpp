@@ -717,9 +717,9 @@ class Evaluator {
         return left;
     }
 
-    /// Skips a balanced (...) or [...] group whose opening token is next.
-    void SkipGroup() {
-        int open = 0;
+    /// Skips a balanced (...) or [...] group: its opening token next, or, with open 1, the
+    /// rest of one whose opening token was taken.
+    void SkipGroup(int open = 0) {
         do {
             const Tok kind = lexer_.Take().kind;
             if (kind == Tok::LParen || kind == Tok::LBracket) {
@@ -823,17 +823,7 @@ class Evaluator {
             }
         }
         // Something else between the parentheses: the rest of the group is passed over.
-        for (int open = 1; open > 0;) {
-            const Tok kind = lexer_.Take().kind;
-            if (kind == Tok::LParen || kind == Tok::LBracket) {
-                ++open;
-            } else if (kind == Tok::RParen || kind == Tok::RBracket) {
-                --open;
-            } else if (kind == Tok::End) {
-                failed_ = true;
-                break;
-            }
-        }
+        SkipGroup(1);
         return Unknown();
     }
 
