@@ -386,11 +386,12 @@ std::set<Place> PlacesReadOtherwiseAgain(resolve::Resolver& resolver, const Page
     const auto byPlace = [](const Meaning& a, const Meaning& b) { return a.first < b.first; };
     std::sort(first.begin(), first.end(), byPlace);
     std::sort(later.begin(), later.end(), byPlace);
-    auto at = first.begin();
-    for (const Meaning& again : later) {
-        at = std::lower_bound(at, first.end(), again, byPlace);
-        if (at == first.end() || at->first != again.first || !(at->second == again.second)) {
-            differing.insert(again.first);
+    auto cursor = first.begin();
+    for (const Meaning& reread : later) {
+        cursor = std::lower_bound(cursor, first.end(), reread, byPlace);
+        if (cursor == first.end() || cursor->first != reread.first ||
+            !(cursor->second == reread.second)) {
+            differing.insert(reread.first);
         }
     }
     return differing;
