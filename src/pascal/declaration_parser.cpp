@@ -163,6 +163,8 @@ std::uint32_t DirectiveFlag(Word word) {
             return kOverride;
         case Word::Reintroduce:
             return kReintroduce;
+        case Word::Varargs:
+            return kVarargs;
         default:
             return 0;
     }

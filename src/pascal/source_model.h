@@ -141,6 +141,8 @@ enum DeclFlag : std::uint32_t {
     kConstReal = 1u << 26,
     kConstString = 1u << 27,
     kConstChar = 1u << 28,
+    /// A C routine that takes more arguments than it names: "varargs", or "..." last.
+    kVarargs = 1u << 29,
 };
 
 enum class Visibility : std::uint8_t {

@@ -649,6 +649,9 @@ void ParseParameters(Parser& ps, std::uint32_t signature, std::uint32_t owner) {
         if (IsSym(ps, Symbol::DotDot) && IsSym(ps, Symbol::Dot, 1)) {
             Next(ps);  // C's varargs: "..."
             Next(ps);
+            if (owner != kNone) {
+                ps.model.declarations[owner].flags |= kVarargs;
+            }
             continue;
         }
         const std::size_t group = ps.listStack.size();

@@ -474,7 +474,8 @@ bool TakesCount(const Resolver& r, Target t, std::uint32_t count) {
         return count == 0;
     }
     const pascal::Signature& sig = m.signatures[decl.signature];
-    return count <= sig.parameterCount && count + sig.defaultCount >= sig.parameterCount;
+    const bool more = (decl.flags & pascal::kVarargs) != 0;  // C's varargs take any number more
+    return (count <= sig.parameterCount || more) && count + sig.defaultCount >= sig.parameterCount;
 }
 
 /// How well the call's arguments fit a routine's parameters: -1 when one cannot; doubt
@@ -484,7 +485,8 @@ int FitOf(Resolver& r, std::uint32_t model, const Reference& call, Target routin
     const Declaration& decl = m.declarations[routine.declaration];
     const pascal::Signature& sig = m.signatures[decl.signature];
     int total = 0;
-    for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
+    const std::uint32_t named = std::min<std::uint32_t>(ArgumentCountOf(call), sig.parameterCount);
+    for (std::uint32_t i = 0; i < named; ++i) {
         const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
         const Declaration& param = m.declarations[m.lists[sig.firstParameter + i]];
         const ValueKind have = ArgumentKindOf(r, model, arg);
@@ -504,15 +506,25 @@ int FitOf(Resolver& r, std::uint32_t model, const Reference& call, Target routin
 /// conversions by code page (an AnsiString goes to a UTF8String before a UnicodeString),
 /// which the kinds here do not tell apart.
 bool DifferInStringsOnly(Resolver& r, const Reference& call, Target a, Target b) {
-    const auto paramKind = [&](Target t, std::uint32_t i) {
+    const auto signatureOf = [&](Target t) -> const pascal::Signature& {
         const SourceModel& m = ModelOf(r, t.model);
-        const pascal::Signature& sig = m.signatures[m.declarations[t.declaration].signature];
-        return TypeKindOf(r, t.model, m.declarations[m.lists[sig.firstParameter + i]].type);
+        return m.signatures[m.declarations[t.declaration].signature];
+    };
+    // Past its parameters a varargs routine takes anything: one kind, as the other's.
+    const auto paramKind = [&](Target t, Target other, std::uint32_t i) {
+        if (i >= signatureOf(t).parameterCount) {
+            t = other;
+        }
+        const SourceModel& m = ModelOf(r, t.model);
+        const pascal::Signature& sig = signatureOf(t);
+        return i < sig.parameterCount
+                   ? TypeKindOf(r, t.model, m.declarations[m.lists[sig.firstParameter + i]].type)
+                   : ValueKind{};
     };
     bool strings = false;
     for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
-        const ValueKind ka = paramKind(a, i);
-        const ValueKind kb = paramKind(b, i);
+        const ValueKind ka = paramKind(a, b, i);
+        const ValueKind kb = paramKind(b, a, i);
         if (ka.basic == Basic::String && kb.basic == Basic::String) {
             strings = true;
         } else if (ka.basic != kb.basic || ka.type != kb.type) {
@@ -802,6 +814,24 @@ void GenericParamsOf(Resolver& r, Body body, std::string_view name, const Wanted
     }
 }
 
+/// Whether the routines scope declares as name are, to the compiler, more of those the
+/// unit's interface declares as name: an implementation's routine of a name the interface
+/// has joins the interface's overloads, with or without "overload", so it hides none.
+bool JoinsInterfaceRoutines(Resolver& r, std::uint32_t model, std::uint32_t scope,
+                            std::string_view name) {
+    const SourceModel& m = ModelOf(r, model);
+    const std::uint32_t parent = m.scopes[scope].parent;
+    if (m.scopes[scope].kind != ScopeKind::UnitImplementation || parent == kNone ||
+        m.scopes[parent].kind != ScopeKind::UnitInterface) {
+        return false;
+    }
+    FoundNames found;
+    FindNames(*r.names[model], m, parent, name, found);
+    return std::any_of(found.begin(), found.end(), [&](std::uint32_t d) {
+        return (d & kUsesBit) == 0 && IsRoutine(m.declarations[d]);
+    });
+}
+
 Target LookupPlain(Resolver& r, std::uint32_t model, const Reference& ref) {
     const SourceModel& m = ModelOf(r, model);
     const Wanted wanted = WantedFor(r, model, ref);
@@ -834,7 +864,9 @@ Target LookupPlain(Resolver& r, std::uint32_t model, const Reference& ref) {
         }
         if (!(scope.kind == ScopeKind::UnitInterface && interfaceSeen)) {
             NamesOf(r, model, s, ref.name, wanted, IsSection(scope.kind), c);
-            Settle(r, c);
+            if (!JoinsInterfaceRoutines(r, model, s, ref.name)) {
+                Settle(r, c);
+            }
         }
         if (scope.kind == ScopeKind::UnitImplementation && scope.parent != kNone &&
             m.scopes[scope.parent].kind == ScopeKind::UnitInterface && !c.settled) {

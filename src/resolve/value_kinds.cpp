@@ -116,6 +116,8 @@ ValueKind KindOfType(Resolver& r, TypeRef t, int hops) {
             return {Basic::Pointer};
         case TypeForm::Subrange:
             return {Basic::Integer};
+        case TypeForm::ArrayOfConst:
+            return {Basic::ArrayOfConst};
         case TypeForm::Named: {
             if (type.ref == kNone || hops > kHops) {
                 return {};
@@ -159,7 +161,10 @@ ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index)
     const Target t = ResolveReference(r, model, index);
     if (!t.found()) {
         if (!IsCalled(ref)) {
-            return {};
+            // The compiler's own constants.
+            const bool truth = EqualsIgnoringAsciiCase(ref.name, "true") ||
+                               EqualsIgnoringAsciiCase(ref.name, "false");
+            return truth && ref.base == kNone ? ValueKind{Basic::Boolean} : ValueKind{};
         }
         const Basic result = BasicNamed(kBuiltinResults, ref.name);
         return result != Basic::Unknown ? ValueKind{result} : KindOfUnknownName(ref.name);
@@ -229,9 +234,9 @@ ValueKind TypeKindOf(Resolver& r, std::uint32_t model, std::uint32_t type) {
 ValueKind ArgumentKindOf(Resolver& r, std::uint32_t model, const pascal::Argument& argument) {
     switch (argument.kind) {
         case ArgumentKind::String:
-            return {Basic::String};
+            return {.basic = Basic::String, .literal = true};
         case ArgumentKind::Char:
-            return {Basic::Char};
+            return {.basic = Basic::Char, .literal = true};
         case ArgumentKind::Integer:
             return {Basic::Integer};
         case ArgumentKind::Real:
@@ -239,6 +244,8 @@ ValueKind ArgumentKindOf(Resolver& r, std::uint32_t model, const pascal::Argumen
         case ArgumentKind::Nil:
         case ArgumentKind::AddressOf:
             return {Basic::Pointer};
+        case ArgumentKind::Set:
+            return {Basic::Set};
         case ArgumentKind::Reference:
             return argument.reference == kNone ? ValueKind{}
                                                : KindOfReference(r, model, argument.reference);
@@ -253,6 +260,9 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want) {
     }
     if (have.basic == Basic::Unknown || want.basic == Basic::Unknown) {
         return kFitUnknown;
+    }
+    if (want.basic == Basic::ArrayOfConst) {
+        return have.basic == Basic::Set ? kExact : -1;
     }
     if (have.basic == Basic::Named && want.basic == Basic::Named) {
         return FitOfNamed(r, have, want);
@@ -271,8 +281,9 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want) {
         return kExact;
     }
     if ((have.basic == Basic::Integer && want.basic == Basic::Real) ||
-        (have.basic == Basic::Char && want.basic == Basic::String)) {
-        return kConverted;
+        (have.basic == Basic::Char && want.basic == Basic::String) ||
+        (have.literal && want.basic == Basic::Pointer)) {
+        return kConverted;  // the kinds tell no PChar from a Pointer, which takes no literal
     }
     return -1;
 }

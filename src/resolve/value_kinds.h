@@ -20,8 +20,10 @@ enum class Basic : std::uint8_t {
     String,
     Char,
     Boolean,
-    Pointer,  ///< also nil and @x
-    Named,    ///< a type of the sources (type), or one they do not declare (name)
+    Pointer,       ///< also nil and @x
+    Set,           ///< a set constructor "[a, b]"
+    ArrayOfConst,  ///< an "array of const" parameter: takes a set constructor only
+    Named,         ///< a type of the sources (type), or one they do not declare (name)
 };
 
 struct ValueKind {
@@ -29,6 +31,7 @@ struct ValueKind {
     Target type{};            ///< Named: the type's declaration, when the set has it
     std::string_view name{};  ///< Named without a declaration: the name as written
     pascal::TypeForm form = pascal::TypeForm::Unknown;  ///< Named: what the type is
+    bool literal = false;  ///< a string or character literal: goes to a PChar too
 };
 
 /// FitOfKinds: the argument fits, but a kind was not known.
