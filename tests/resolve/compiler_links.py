@@ -134,6 +134,44 @@ PACKAGES = {
                              "omv.pas", "roo.pas", "sle.pas", "spe.pas", "spl.pas", "typ.pas"], []),
     "packages/unzip/src": (["unzip51g.pp", "ziptypes.pp"], []),
     "packages/fcl-async/src": (["fpasync.pp"], ["unix"]),
+    "packages/x11/src": (["cursorfont.pp", "deckeysym.pp", "fontconfig.pas", "hpkeysym.pp",
+                          "keysym.pp", "sunkeysym.pp", "x.pp", "xatom.pp", "xcms.pp", "xf86dga.pp",
+                          "xf86keysym.pp", "xf86vmode.pp", "xfixes.pp", "xft.pas", "xge.pp",
+                          "xi.pp", "xi2.pp", "xinerama.pp", "xinput.pp", "xinput2.pp", "xkb.pp",
+                          "xkblib.pp", "xlib.pp", "xrandr.pp", "xrender.pp", "xresource.pp",
+                          "xshm.pp", "xutil.pp", "xv.pp", "xvlib.pp"], []),
+    "packages/gmp/src": (["gmp.pas"], []),
+    "packages/ncurses/src": (["form.pp", "menu.pp", "ncrt.pp", "ncurses.pp", "ocrt.pp",
+                              "panel.pp"], []),
+    "packages/fpmkunit/src": (["fpmkunit.pp"], []),
+    "packages/hermes/src": (["hermes.pp"], []),
+    "packages/openssl/src": (["fpopenssl.pp", "openssl.pas", "opensslsockets.pp"], []),
+    "packages/odata/src": (["msgraph.pp", "odatabase.pp", "odataservice.pp", "office365client.pp",
+                            "sharepoint.pp"], []),
+    "packages/opengl/src": (["freeglut.pp", "gl.pp", "glext.pp", "glu.pp", "glut.pp",
+                             "glx.pp"], []),
+    "packages/fcl-web/src/restbridge": (["sqldbrestado.pp", "sqldbrestauth.pp",
+                                         "sqldbrestauthini.pp", "sqldbrestbridge.pp",
+                                         "sqldbrestcds.pp", "sqldbrestconst.pp", "sqldbrestcsv.pp",
+                                         "sqldbrestdata.pp", "sqldbrestini.pp", "sqldbrestio.pp",
+                                         "sqldbrestjson.pp", "sqldbrestmodule.pp",
+                                         "sqldbrestschema.pp", "sqldbrestxml.pp"], []),
+    "packages/fcl-web/src/jsonrpc": (["fpdispextdirect.pp", "fpextdirect.pp", "fpjsonrpc.pp",
+                                      "webjsonrpc.pp"], []),
+    "packages/rtl-generics/src": (["generics.collections.pas", "generics.defaults.pas",
+                                   "generics.hashes.pas", "generics.helpers.pas",
+                                   "generics.memoryexpanders.pas", "generics.strings.pas"], []),
+    "packages/libvlc/src": (["libvlc.pp", "vlc.pp"], []),
+    "packages/dbus/src": (["dbus.pas", "dbuscomp.pp"], []),
+    "packages/bzip2/src": (["bzip2.pas", "bzip2comn.pp", "bzip2stream.pp"], []),
+    "packages/sqlite/src": (["sqlite.pp", "sqlite3.pp", "sqlite3db.pas", "sqlite3dyn.pp",
+                             "sqlite3ext.pp", "sqlitedb.pas"], []),
+    "packages/libcurl/src": (["libcurl.pp"], []),
+    "packages/postgres/src": (["dllist.pp", "dllistdyn.pp", "postgres.pp", "postgres3.pp",
+                               "postgres3dyn.pp"], []),
+    "packages/fcl-sound/src": (["fpwavformat.pas", "fpwavreader.pas", "fpwavwriter.pas"], []),
+    "packages/uuid/src": (["libuuid.pp", "macuuid.pp"], []),
+    "packages/ldap/src": (["lber.pas", "ldap.pas"], []),
 }
 SUFFIXES = (".pp", ".pas", ".inc")
 ROUTINE_WORDS = {"procedure", "function", "constructor", "destructor"}
@@ -249,7 +287,32 @@ def routine_end(code, name_end):
     return (index if index < len(code) else None), directives
 
 
-def routine_headings(code):
+INCLUDE = re.compile(r"\{\$(?:i|include)\s+([^}\s]+)\s*\}", re.I)
+
+
+def included_name(written):
+    """The file name an include directive's argument names, lower case, ".inc" added."""
+    name = os.path.basename(written.strip("'")).lower()
+    return name if "." in name else name + ".inc"
+
+
+def starts_implementation(token, starters):
+    """Whether token begins a unit's implementation: the word, or the include directive of a
+    file (its name in starters) that holds the word (ncurses' ocrt.pp and its ncrt.inc)."""
+    if token.kind == "ident":
+        return token.text.lower() == "implementation"
+    match = INCLUDE.match(token.text) if token.kind == "comment" else None
+    return bool(match) and included_name(match.group(1)) in starters
+
+
+def implementation_starters(codes):
+    """Of a package's files' tokens (file -> tokens), the names of those that hold the word
+    "implementation", as include directives name them."""
+    return {os.path.basename(path).lower() for path, code in codes.items()
+            if any(t.kind == "ident" and t.text.lower() == "implementation" for t in code)}
+
+
+def routine_headings(code, starters=frozenset()):
     """(name index, end, directives, in an implementation part) of each heading of a
     routine outside types, methods' bodies ("TFoo.Bar") included."""
     found = []
@@ -257,7 +320,7 @@ def routine_headings(code):
     for index, token in enumerate(code):
         word = token.text.lower() if token.kind == "ident" else None
         previous = code[index - 1].text.lower() if index > 0 else ";"
-        if word == "implementation":
+        if starts_implementation(token, starters):
             in_implementation = True
         if word in ROUTINE_WORDS and previous not in ("=", ":", "of", "(", ",") and \
                 index + 1 < len(code) and code[index + 1].kind == "ident":
@@ -270,16 +333,15 @@ def routine_headings(code):
     return found
 
 
-def awaited_bodies(codes):
+def awaited_bodies(codes, starters=frozenset()):
     """Of a package's files' tokens (file -> tokens), the names of routines whose bodies
     come after a heading in another place: one before a unit's implementation, or one
     declared forward; and the names with headings in more than one file. A body's hint
     would replace its heading's as the one fpc reports, so bodies are not marked."""
     declared, files_of = set(), collections.defaultdict(set)
     for path, code in codes.items():
-        has_implementation = any(t.kind == "ident" and t.text.lower() == "implementation"
-                                 for t in code)
-        for name_at, _, directives, in_implementation in routine_headings(code):
+        has_implementation = any(starts_implementation(t, starters) for t in code)
+        for name_at, _, directives, in_implementation in routine_headings(code, starters):
             if name_at + 1 < len(code) and code[name_at + 1].text in (".", "<"):
                 continue
             name = code[name_at].bare().lower()
@@ -289,14 +351,13 @@ def awaited_bodies(codes):
     return declared, {name for name, paths in files_of.items() if len(paths) > 1}
 
 
-def declarations_of(code, awaited=frozenset(), shared=frozenset()):
+def declarations_of(code, awaited=frozenset(), shared=frozenset(), starters=frozenset()):
     """(name index, where the hint goes, before or after that token) of each declaration a
     hint can be added to. Routines named in awaited have their headings elsewhere (see
     awaited_bodies): here they are bodies, but for a forward heading and, in a unit, the
     interface's. In an include file, a routine named in shared may be either: not marked."""
     found = []
-    has_implementation = any(t.kind == "ident" and t.text.lower() == "implementation"
-                             for t in code)
+    has_implementation = any(starts_implementation(t, starters) for t in code)
     section = None
     interface_routines = set()
     forwarded = set()
@@ -306,8 +367,9 @@ def declarations_of(code, awaited=frozenset(), shared=frozenset()):
         token = code[index]
         word = token.text.lower() if token.kind == "ident" else None
         previous = code[index - 1].text.lower() if index > 0 else ";"
-        if word == "implementation":
+        if starts_implementation(token, starters):
             in_implementation = True
+            section = None
         if word == "resourcestring":  # takes no hint
             section = None
             index += 1
@@ -403,13 +465,13 @@ def read_for_marking(original):
                   if t.kind != "comment" or t.text.startswith("{$")]
 
 
-def mark_file(original, path, relative_path, marks, excluded, awaited, shared):
+def mark_file(original, path, relative_path, marks, excluded, awaited, shared, starters):
     """Writes the source original to path with a hint on each declaration that can take
     one, but those whose names stand at a place in excluded."""
     text, code = read_for_marking(original)
     lines = text.split("\n")
     insertions = []
-    for name_at, at, side in declarations_of(code, awaited, shared):
+    for name_at, at, side in declarations_of(code, awaited, shared, starters):
         name = code[name_at]
         if (relative_path, name.line, name.column) in excluded:
             continue
@@ -439,12 +501,14 @@ def mark_package(tree, package, copy_top, excluded):
     top = os.path.join(tree, package)
     sources = sorted(os.path.join(folder, name) for folder, _, names in os.walk(top)
                      for name in names if name.lower().endswith(SUFFIXES))
-    awaited, shared = awaited_bodies({path: read_for_marking(path)[1] for path in sources})
+    codes = {path: read_for_marking(path)[1] for path in sources}
+    starters = implementation_starters(codes)
+    awaited, shared = awaited_bodies(codes, starters)
     for original in sources:
         relative_path = os.path.relpath(original, tree)
         path = os.path.join(copy_top, relative_path)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        mark_file(original, path, relative_path, marks, excluded, awaited, shared)
+        mark_file(original, path, relative_path, marks, excluded, awaited, shared, starters)
     return marks
 
 
@@ -525,6 +589,44 @@ def resolve_href(page_path, href):
     return joined.removesuffix(".html"), anchor
 
 
+def counterpart_of(page, path, line, column):
+    """(source, anchor) that the declaring name at line and column of path's page links to:
+    a routine's heading to its body and back; None where it links to nothing else."""
+    link = page[0].get((line, column))
+    return resolve_href(path, link[0]) if link is not None else None
+
+
+def heading_at(page_of, marks, path, line, column):
+    """The routine heading whose name stands at line and column (of the original) of path:
+    its name, parameters and result as lower-case texts; None where no routine is named."""
+    code = page_of(path)[0]
+    for k, token in enumerate(code):
+        if token.line != line or marks.original_column(path, token.line, token.column) != column:
+            continue
+        if k == 0 or code[k - 1].text.lower() not in ROUTINE_WORDS:
+            return None
+        end = k + 1
+        if end < len(code) and code[end].text == "(":
+            end = closing(code, end) + 1
+        if end + 1 < len(code) and code[end].text == ":":
+            end += 2
+        return [t.text.lower() for t in code[k:end]]
+    return None
+
+
+def same_heading(page_of, marks, declared, target):
+    """Whether the declaring name target (source, anchor) links to is a heading of the routine
+    declared at declared (source, line, column), written alike: its body in another file."""
+    page = page_of(target[0])[1] if target[0] != declared[0] else None
+    if page is None:
+        return False
+    at = next((place for place, anchor in page[1].items() if anchor == target[1]), None)
+    if at is None:
+        return False
+    heading = heading_at(page_of, marks, declared[0], declared[1], declared[2])
+    return heading is not None and heading == heading_at(page_of, marks, target[0], *at)
+
+
 def heading_tokens(code):
     """The indexes of the tokens of routine headings and property declarations, from the
     keyword to the ";" that ends the parameters and result: fpc checks no hints there."""
@@ -558,9 +660,6 @@ def in_parentheses_of(code, k, words):
         code[at - 1].text.lower() in words
 
 
-INCLUDE = re.compile(r"\{\$(?:i|include)\s+([^}\s]+)\s*\}", re.I)
-
-
 def units_including(tree, package):
     """Each source of the package (relative to the tree) -> the sources that include it,
     directly or through other include files, found by file name within the package."""
@@ -574,8 +673,7 @@ def units_including(tree, package):
         with open(os.path.join(tree, path), "rb") as stream:
             text = stream.read().decode("latin-1")
         for match in INCLUDE.finditer(text):
-            name = os.path.basename(match.group(1).strip("'")).lower()
-            name = name if "." in name else name + ".inc"
+            name = included_name(match.group(1))
             if name in by_name:
                 included[by_name[name]].add(path)
     closed = {}
@@ -628,7 +726,7 @@ def silent_links(pages, marks, proved, reported, counts, including):
             # Where fpc never warns: in routine headings (parameters, results, a method
             # body's qualifier), in property declarations, at an "inherited" call, after @
             # (through a dotted name: "@TTable.Load"), after "class of" and a pointer
-            # type's "^", at a field's name
+            # type's "^", after a helper's "for", at a field's name
             # in a record constant, among a class's ancestors and in the argument of
             # Default, SizeOf and the like.
             start = k
@@ -637,11 +735,12 @@ def silent_links(pages, marks, proved, reported, counts, including):
                 start -= 2
             before_name = code[start - 1].text.lower() if start else ""
             class_of = before == "of" and k >= 2 and code[k - 2].text.lower() == "class"
+            helped = before == "for" and k >= 2 and code[k - 2].text.lower() == "helper"
             # A routine named without "(" may be a procedural value ("Table = (Twice, ...)",
             # "P := Twice" in mode Delphi), which fpc does not warn for either.
             value = marked[target] in marks.routines and after != "("
             if k in headings or before in ("inherited", "@", "^") or before_name == "@" or \
-                    class_of or value or before in ("(", ";") and after == ":" or \
+                    class_of or helped or value or before in ("(", ";") and after == ":" or \
                     in_parentheses_of(code, k, SILENT_AFTER):
                 counts["silent by rule"] += 1
                 continue
@@ -726,6 +825,15 @@ def check_package(fpc, tree, site, package, units, more, work):
         proved.add((relative_path, use_line, use_column))
         if want is not None and target == (declared_path, want):
             counts["linked"] += 1
+        elif want is not None and (
+                target == counterpart_of(declared_page, declared_path, declared_line,
+                                         declared_column) or
+                same_heading(page_of, marks, (declared_path, declared_line, declared_column),
+                             target)):
+            # The routine's body where its heading is fpc's answer: a file several units
+            # include holds the body, and the heading is in one of those units only.
+            counts["linked"] += 1
+            counts["to its counterpart"] += 1
         else:
             counts["wrong"] += 1
             problems.append(f"{relative_path}:{use_line}:{use_column} {use.bare()}: links to "
@@ -792,7 +900,8 @@ def main():
         proved = counts["proved"]
         print(f"{package}: {counts['markers']} declarations marked, {proved} uses fpc resolves "
               f"to them: {counts['linked']} linked there "
-              f"({100 * counts['linked'] / max(proved, 1):.1f} %), "
+              f"({100 * counts['linked'] / max(proved, 1):.1f} %, "
+              f"{counts['to its counterpart']} to the routine's body or heading), "
               f"{counts['unlinked']} unlinked, {counts['wrong']} linked elsewhere; "
               f"{counts['not placed']} not found in the source as reported; links to them "
               f"where fpc is silent: {counts['silent']} ({counts['silent by rule']} where it "
