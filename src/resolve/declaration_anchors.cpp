@@ -1,6 +1,8 @@
 #include "resolve/declaration_anchors.h"
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace codeglow::resolve {
@@ -88,8 +90,28 @@ std::uint64_t KeyOf(std::uint16_t file, std::string_view name) {
 
 }  // namespace
 
+/// For each file of model, the first that has its name: a file included again declares its
+/// names in the same page as where it was included first, and is counted with it.
+std::vector<std::uint16_t> FirstOfEachName(const SourceModel& model) {
+    std::vector<std::uint16_t> first(model.files.size());
+    std::unordered_map<std::string, std::uint16_t> byName;
+    for (std::size_t k = 0; k < model.files.size(); ++k) {
+        first[k] = static_cast<std::uint16_t>(k);
+        if (k == 0 || model.files[k].name.empty()) {
+            continue;
+        }
+        std::string name(model.files[k].name);
+        for (char& c : name) {
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        first[k] = byName.try_emplace(std::move(name), static_cast<std::uint16_t>(k)).first->second;
+    }
+    return first;
+}
+
 Anchors DeclarationAnchors(const SourceModel& model) {
     Anchors anchors;
+    const std::vector<std::uint16_t> fileOf = FirstOfEachName(model);
     anchors.starts.reserve(model.declarations.size() + 1);
     anchors.text.reserve(model.declarations.size() * 24);
     // How many declarations of each file and lower-case name came before.
@@ -107,7 +129,9 @@ Anchors DeclarationAnchors(const SourceModel& model) {
             name += QualifierOf(model, model.scopes[decl.opens]);
         }
         name += decl.name;
-        const std::uint32_t count = CountKey(seen, KeyOf(decl.pos.file, name));
+        const std::uint16_t file =
+            decl.pos.file < fileOf.size() ? fileOf[decl.pos.file] : decl.pos.file;
+        const std::uint32_t count = CountKey(seen, KeyOf(file, name));
         anchors.text += "d-";
         anchors.text += name;
         if (count > 1) {

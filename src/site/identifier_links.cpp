@@ -27,6 +27,8 @@ struct UnitInterface {
     std::string names{};
     resolve::NameIndex index{};
     std::vector<std::uint32_t> files{};  ///< per file of the model: the tree source
+    /// Declarations in a later inclusion of a file that its page shows (DeclarationsShownAgain).
+    std::vector<std::uint32_t> shownAgain{};
     resolve::Anchors anchors{};
     std::size_t bytes = 0;
 };
@@ -120,6 +122,63 @@ void ParseTreeSource(Parsing& parsing, std::uint32_t index, std::string_view tex
     pascal::ParseSource(text, options, model);
 }
 
+// For each file of a parse, the first of its files that is the same source: a unit may
+// include one file several times.
+std::vector<std::uint16_t> FirstInclusions(const std::vector<std::uint32_t>& files) {
+    std::vector<std::uint16_t> firstOf(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        firstOf[k] = static_cast<std::uint16_t>(std::find(files.begin(), files.end(), files[k]) -
+                                                files.begin());
+    }
+    return firstOf;
+}
+
+// The declarations, sorted, that a later inclusion of a file makes at a place no earlier
+// inclusion declares anything of their kind: a file's page shows them beside the first
+// inclusion's. gtk2's units read each file once for each part of the unit, a define saying
+// which part is compiled; a file included in two routines' bodies declares each one's
+// locals at the same places, and the page shows the first.
+std::vector<std::uint32_t> DeclarationsShownAgain(const pascal::SourceModel& model,
+                                                  const std::vector<std::uint32_t>& files) {
+    const std::vector<std::uint16_t> firstOf = FirstInclusions(files);
+    std::vector<bool> repeated(files.size(), false);
+    bool again = false;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (firstOf[k] != k) {
+            repeated[firstOf[k]] = true;
+            again = true;
+        }
+    }
+    if (!again) {
+        return {};
+    }
+    using Placed = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, pascal::DeclKind,
+                              std::uint32_t>;  // source, line, column, kind, declaration
+    std::vector<Placed> placed;
+    for (std::uint32_t d = 0; d < model.declarations.size(); ++d) {
+        const pascal::SourcePos pos = model.declarations[d].pos;
+        if (pos.file < files.size() && repeated[firstOf[pos.file]]) {
+            placed.emplace_back(files[pos.file], pos.line, pos.column, model.declarations[d].kind,
+                                d);
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    std::vector<std::uint32_t> shown;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const bool firstHere = i == 0 || std::get<0>(placed[i]) != std::get<0>(placed[i - 1]) ||
+                               std::get<1>(placed[i]) != std::get<1>(placed[i - 1]) ||
+                               std::get<2>(placed[i]) != std::get<2>(placed[i - 1]) ||
+                               std::get<3>(placed[i]) != std::get<3>(placed[i - 1]);
+        const std::uint32_t d = std::get<4>(placed[i]);
+        const std::uint16_t file = model.declarations[d].pos.file;
+        if (firstHere && firstOf[file] != file) {
+            shown.push_back(d);
+        }
+    }
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
 std::shared_ptr<const UnitInterface> ParseUnit(UnitLibrary& library, std::uint32_t index) {
     auto unit = std::make_shared<UnitInterface>();
     Parsing parsing{&library};
@@ -132,11 +191,13 @@ std::shared_ptr<const UnitInterface> ParseUnit(UnitLibrary& library, std::uint32
     resolve::KeepInterfaceOnly(unit->model, unit->names);
     unit->index = resolve::MakeNameIndex(unit->model);
     unit->files = std::move(parsing.files);
+    unit->shownAgain = DeclarationsShownAgain(unit->model, unit->files);
     unit->anchors = resolve::AnchorsOtherUnitsReach(unit->model);
     const std::size_t anchorBytes = unit->anchors.bytes();
     unit->bytes = resolve::ModelBytes(unit->model) + unit->names.capacity() +
                   unit->index.entries.capacity() * sizeof(resolve::NameEntry) +
-                  unit->index.starts.capacity() * sizeof(std::uint32_t) + anchorBytes;
+                  unit->index.starts.capacity() * sizeof(std::uint32_t) + anchorBytes +
+                  unit->shownAgain.capacity() * sizeof(std::uint32_t);
     return unit;
 }
 
@@ -344,57 +405,99 @@ DeclaredAt DeclaredAtOf(const PageSet& page, const Parsing& parsing, resolve::Ta
     return {pos.file < files.size() ? files[pos.file] : kNoTarget, pos.line, pos.column};
 }
 
-// The places of the shown files' names that the unit reads again, in another inclusion of
-// the same file, as another declaration (or as none): a file included in two routines'
-// bodies names each one's locals. Their links would be right for one reading only.
-std::set<Place> PlacesReadOtherwiseAgain(resolve::Resolver& resolver, const PageSet& page,
-                                         const Parsing& parsing, const pascal::SourceModel& own,
-                                         const std::vector<bool>& shown) {
-    std::set<Place> differing;
-    std::vector<std::uint16_t> firstOf(parsing.files.size());
+// What the places of the shown files' names mean where the unit reads those files again.
+struct Rereadings {
+    /// Places the first reading links whose name another reading means otherwise, or not
+    /// at all: a file included in two routines' bodies names each one's locals. Their
+    /// links would be right for one reading only.
+    std::set<Place> differing{};
+    /// Names of later readings at places the first reading does not compile (each part of
+    /// a gtk2 file is compiled in one reading), the first of each place: the declaring
+    /// names its page shows, and the uses that every reading compiling them means alike.
+    std::vector<std::uint32_t> later{};
+};
+
+Rereadings RereadPlaces(resolve::Resolver& resolver, const PageSet& page, const Parsing& parsing,
+                        const pascal::SourceModel& own, const std::vector<bool>& shown,
+                        const std::vector<std::uint16_t>& firstOf,
+                        const std::vector<std::uint32_t>& shownAgain) {
+    Rereadings reread;
     std::vector<bool> repeated(parsing.files.size(), false);
     bool again = false;
     for (std::size_t k = 0; k < parsing.files.size(); ++k) {
-        firstOf[k] = static_cast<std::uint16_t>(
-            std::find(parsing.files.begin(), parsing.files.end(), parsing.files[k]) -
-            parsing.files.begin());
         if (firstOf[k] != k && shown[firstOf[k]]) {
             repeated[firstOf[k]] = true;
             again = true;
         }
     }
     if (!again) {
-        return differing;
+        return reread;
     }
-    // What each place of a shown file means where it is read first, and then again: both
-    // lists sorted by place, then walked side by side.
-    using Meaning = std::pair<Place, DeclaredAt>;
-    std::vector<Meaning> first;
-    std::vector<Meaning> later;
+    // Each linked name of a file read again, with what it means; sorted by place, then in
+    // the order the unit reads them.
+    struct Reading {
+        Place place;
+        std::uint32_t ref = 0;
+        DeclaredAt at{};
+        bool first = false;
+        bool declaring = false;
+    };
+    std::vector<Reading> readings;
     for (std::uint32_t r = 0; r < own.references.size(); ++r) {
         const pascal::Reference& ref = own.references[r];
         const std::uint16_t file = ref.pos.file;
-        if (file >= parsing.files.size() || !repeated[firstOf[file]] || !Linked(ref) ||
-            ref.reach == pascal::Reach::Declaring) {
+        if (file >= parsing.files.size() || !repeated[firstOf[file]] || !Linked(ref)) {
             continue;
         }
-        const Place place{firstOf[file], ref.pos.line, ref.pos.column};
-        const DeclaredAt at =
-            DeclaredAtOf(page, parsing, resolve::ResolveReference(resolver, 0, r));
-        (firstOf[file] == file ? first : later).emplace_back(place, at);
+        Reading reading{{firstOf[file], ref.pos.line, ref.pos.column}, r};
+        reading.first = firstOf[file] == file;
+        reading.declaring = ref.reach == pascal::Reach::Declaring;
+        if (!reading.declaring) {
+            reading.at = DeclaredAtOf(page, parsing, resolve::ResolveReference(resolver, 0, r));
+        }
+        readings.push_back(reading);
     }
-    const auto byPlace = [](const Meaning& a, const Meaning& b) { return a.first < b.first; };
-    std::sort(first.begin(), first.end(), byPlace);
-    std::sort(later.begin(), later.end(), byPlace);
-    auto cursor = first.begin();
-    for (const Meaning& reread : later) {
-        cursor = std::lower_bound(cursor, first.end(), reread, byPlace);
-        if (cursor == first.end() || cursor->first != reread.first ||
-            !(cursor->second == reread.second)) {
-            differing.insert(reread.first);
+    std::sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) {
+        return a.place != b.place ? a.place < b.place : a.ref < b.ref;
+    });
+    for (std::size_t begin = 0; begin < readings.size();) {
+        std::size_t end = begin;
+        while (end < readings.size() && readings[end].place == readings[begin].place) {
+            ++end;
+        }
+        const std::span<const Reading> here(readings.data() + begin, end - begin);
+        begin = end;
+        const auto first = std::find_if(here.begin(), here.end(), [](const Reading& reading) {
+            return reading.first && !reading.declaring;
+        });
+        const bool readFirst = std::any_of(here.begin(), here.end(),
+                                           [](const Reading& reading) { return reading.first; });
+        if (readFirst) {
+            for (const Reading& reading : here) {
+                if (!reading.first && !reading.declaring &&
+                    (first == here.end() || !(first->at == reading.at))) {
+                    reread.differing.insert(reading.place);
+                }
+            }
+            continue;
+        }
+        const auto declaring = std::find_if(
+            here.begin(), here.end(), [](const Reading& reading) { return reading.declaring; });
+        if (declaring != here.end()) {
+            const std::uint32_t declaration = own.references[declaring->ref].declaration;
+            if (std::binary_search(shownAgain.begin(), shownAgain.end(), declaration)) {
+                reread.later.push_back(declaring->ref);
+            }
+            continue;
+        }
+        const bool alike = std::all_of(here.begin(), here.end(), [&](const Reading& reading) {
+            return reading.at == here.front().at;
+        });
+        if (alike) {
+            reread.later.push_back(here.front().ref);
         }
     }
-    return differing;
+    return reread;
 }
 
 // The links and anchors of the names in the files of a parsed source that their pages show
@@ -406,6 +509,8 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
     std::vector<PageIdentifiers> links(parsing.files.size());
     const resolve::NameIndex ownIndex = resolve::MakeNameIndex(own);
     const resolve::Anchors ownAnchors = resolve::DeclarationAnchors(own);
+    const std::vector<std::uint16_t> firstOf = FirstInclusions(parsing.files);
+    const std::vector<std::uint32_t> ownShownAgain = DeclarationsShownAgain(own, parsing.files);
 
     PageSet page{&library};
     page.set.models.push_back(&own);
@@ -443,11 +548,16 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
         if (declared >= files.size()) {
             return kNoTarget;
         }
-        // An include file's page shows the first place its unit includes it.
+        // An include file's page shows the first place its unit includes it, and what later
+        // ones declare where it declares nothing.
         const std::uint32_t source = files[declared];
-        const bool onPage = declared == 0 || (library.rootOf[source] == page.sources[t.model] &&
-                                              std::find(files.begin(), files.end(), source) ==
-                                                  files.begin() + declared);
+        const std::vector<std::uint32_t>& again =
+            t.model == 0 ? ownShownAgain : page.units[t.model - 1]->shownAgain;
+        const bool onPage =
+            declared == 0 ||
+            (library.rootOf[source] == page.sources[t.model] &&
+             (std::find(files.begin(), files.end(), source) == files.begin() + declared ||
+              std::binary_search(again.begin(), again.end(), t.declaration)));
         return onPage ? source : kNoTarget;
     };
     // Each file's hrefs, by the declaration they go to (model and index).
@@ -456,18 +566,12 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
         std::uint32_t size = 0;
     };
     std::vector<std::unordered_map<std::uint64_t, Piece>> hrefsOf(parsing.files.size());
-    const std::set<Place> differing = PlacesReadOtherwiseAgain(resolver, page, parsing, own, shown);
-    for (std::uint32_t r = 0; r < own.references.size(); ++r) {
+    const Rereadings reread =
+        RereadPlaces(resolver, page, parsing, own, shown, firstOf, ownShownAgain);
+    // The link of name r on the page of file (of parsing.files).
+    const auto linkName = [&](std::uint32_t r, std::uint16_t file) {
         const pascal::Reference& ref = own.references[r];
-        const std::uint16_t file = ref.pos.file;
-        if (file >= shown.size() || !shown[file] || !Linked(ref)) {
-            continue;
-        }
         resolve::Target target = resolve::ResolveReference(resolver, 0, r);
-        if (ref.reach != pascal::Reach::Declaring &&
-            differing.contains({file, ref.pos.line, ref.pos.column})) {
-            continue;  // the file is read again where the name means something else
-        }
         std::string id;
         if (ref.reach == pascal::Reach::Declaring) {
             // A body links to its heading, a heading to its body, anything else to itself.
@@ -490,11 +594,11 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
         }
         const std::uint32_t targetPage = target.found() ? pageOf(target) : kNoTarget;
         if (targetPage == kNoTarget || !LinksAlike(library, parsing.files[file], targetPage)) {
-            continue;
+            return;
         }
         const std::string_view anchor = anchorOf(target);
         if (!PlainAnchor(anchor) || (!id.empty() && !PlainAnchor(id))) {
-            continue;
+            return;
         }
         PageIdentifiers& made = links[file];
         std::string& texts = made.texts.text;
@@ -527,6 +631,21 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
             made.uses.push_back({page.sources[target.model], target.declaration, ref.pos.line});
         }
         made.links.push_back(link);
+    };
+    for (std::uint32_t r = 0; r < own.references.size(); ++r) {
+        const pascal::Reference& ref = own.references[r];
+        const std::uint16_t file = ref.pos.file;
+        if (file >= shown.size() || !shown[file] || !Linked(ref)) {
+            continue;
+        }
+        if (ref.reach != pascal::Reach::Declaring &&
+            reread.differing.contains({file, ref.pos.line, ref.pos.column})) {
+            continue;  // the file is read again where the name means something else
+        }
+        linkName(r, file);
+    }
+    for (const std::uint32_t r : reread.later) {
+        linkName(r, firstOf[own.references[r].pos.file]);
     }
     const std::string_view unit =
         own.module < own.declarations.size() ? own.declarations[own.module].name : "";
@@ -557,13 +676,11 @@ void MakeLinksOf(UnitLibrary& library, std::uint32_t root, std::string_view text
     ParseTreeSource(parsing, root, text, Part::Whole, own);
     GiveBackTokenRoom(library, own.tokens);  // the largest part, and not needed now
     // Where the unit includes a file more than once, its page shows the first.
+    const std::vector<std::uint16_t> firstOf = FirstInclusions(parsing.files);
     std::vector<bool> shown(parsing.files.size(), false);
     shown[0] = true;
     for (std::size_t k = 1; k < parsing.files.size(); ++k) {
-        const std::uint32_t source = parsing.files[k];
-        shown[k] = library.rootOf[source] == root &&
-                   std::find(parsing.files.begin(), parsing.files.end(), source) ==
-                       parsing.files.begin() + static_cast<std::ptrdiff_t>(k);
+        shown[k] = library.rootOf[parsing.files[k]] == root && firstOf[k] == k;
     }
     std::vector<PageIdentifiers> links = LinksByFile(library, root, parsing, own, shown);
     for (std::size_t k = 0; k < links.size(); ++k) {

@@ -172,6 +172,10 @@ PACKAGES = {
     "packages/fcl-sound/src": (["fpwavformat.pas", "fpwavreader.pas", "fpwavwriter.pas"], []),
     "packages/uuid/src": (["libuuid.pp", "macuuid.pp"], []),
     "packages/ldap/src": (["lber.pas", "ldap.pas"], []),
+    # Each file read once for each part of its unit, a define saying which part.
+    "packages/gtk2/src": (["glib/glib2.pas", "pango/pango.pas", "atk/atk.pas",
+                           "gtk+/gdk-pixbuf/gdk2pixbuf.pas"],
+                          ["glib", "pango", "atk", "gtk+/gdk-pixbuf"]),
 }
 SUFFIXES = (".pp", ".pas", ".inc")
 ROUTINE_WORDS = {"procedure", "function", "constructor", "destructor"}

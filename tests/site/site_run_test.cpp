@@ -279,6 +279,40 @@ TEST(SiteRun, AFileIncludedTwiceLinksOnlyWhatItMeansInBothPlaces) {
     EXPECT_EQ(body.find("#d-A.Count"), std::string::npos) << body;
 }
 
+// gtk2's way: a unit reads each file once for each part of itself, a define saying which
+// part of the file is compiled. Each part links as the reading that compiles it means it,
+// declarations included, and another unit's uses reach them.
+TEST(SiteRun, AFileReadOncePerPartLinksEachPartAsItsReadingDoes) {
+    test::TempDir dir;
+    Write(dir.path / "tree/parts.inc",
+          "{$ifdef read_types}\ntype\n  TSize = Integer;\n{$endif}\n"
+          "{$ifdef read_interface}\nfunction Grow(Size: TSize): TSize;\n{$endif}\n"
+          "{$ifdef read_implementation}\nfunction Grow(Size: TSize): TSize;\n"
+          "begin\n  Result := Size + 1;\nend;\n{$endif}\n");
+    Write(dir.path / "tree/parts.pas",
+          "unit Parts;\ninterface\n{$define read_types}\n{$I parts.inc}\n{$undef read_types}\n"
+          "{$define read_interface}\n{$I parts.inc}\n{$undef read_interface}\nimplementation\n"
+          "{$define read_implementation}\n{$I parts.inc}\nend.\n");
+    Write(dir.path / "tree/user.pas",
+          "program User;\nuses Parts;\nvar S: TSize;\nbegin\n  S := Grow(1);\nend.\n");
+    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::string parts = test::ReadFile(dir.path / "site/parts.inc.html");
+    EXPECT_NE(parts.find("  <a id=\"d-TSize\""), std::string::npos) << parts;
+    // The heading read second links to its body, read third, and the body back.
+    EXPECT_NE(parts.find("<a id=\"d-Grow\" href=\"#d-Grow~2\">Grow</a>"), std::string::npos)
+        << parts;
+    EXPECT_NE(parts.find("<a id=\"d-Grow~2\" href=\"#d-Grow\">Grow</a>"), std::string::npos)
+        << parts;
+    EXPECT_NE(parts.find("Result := <a href=\"#d-Grow~2.Size\">Size</a> + 1;"), std::string::npos)
+        << parts;
+    const std::string user = test::ReadFile(dir.path / "site/user.pas.html");
+    EXPECT_NE(user.find(": <a href=\"parts.inc.html#d-TSize\">TSize</a>;"), std::string::npos)
+        << user;
+    EXPECT_NE(user.find(" := <a href=\"parts.inc.html#d-Grow\">Grow</a>(1);"), std::string::npos)
+        << user;
+}
+
 TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
