@@ -54,6 +54,8 @@ struct Parsing {
     std::deque<std::string> texts{};
     std::vector<std::uint32_t> files{};
     std::unordered_map<std::uint32_t, SourceFacts> facts{};
+    /// The tree sources of the first model's files (a Parsing's files).
+    const std::vector<std::uint32_t>* rootFiles = nullptr;
 };
 
 SourceFacts FactsOf(const UnitLibrary& library, std::uint32_t index) {
@@ -253,6 +255,8 @@ struct PageSet {
     /// The facts of the sources asked about units, unpacked once: a page asks of each model
     /// for each unit name it meets.
     std::unordered_map<std::uint32_t, SourceFacts> facts{};
+    /// The tree sources of the first model's files (a Parsing's files).
+    const std::vector<std::uint32_t>* rootFiles = nullptr;
 };
 
 std::uint32_t ModelOfSource(PageSet& page, std::uint32_t source) {
@@ -286,16 +290,22 @@ std::uint32_t FindUnit(void* context, std::uint32_t fromModel, std::string_view 
                                    : EqualsIgnoringAsciiCase(name, "objpas") ? library.objpas
                                                                              : kNoTarget);
     }
-    const std::uint32_t from = page.sources[fromModel];
-    auto [known, added] = page.facts.try_emplace(from);
-    if (added) {
-        known->second = FactsOf(library, from);
-    }
-    const SourceFacts& facts = known->second;
-    const auto targets = library.reference->uses[from];
-    for (std::size_t k = 0; k < facts.uses.size() && k < targets.size(); ++k) {
-        if (EqualsIgnoringAsciiCase(facts.uses[k].name, name)) {
-            return ModelOfSource(page, targets[k]);
+    // The source's uses clauses, then its include files' (registry.pp's implementation has
+    // its "uses xmlreg" in xregreg.inc): the resolver asks only for units its parse met.
+    const std::vector<std::uint32_t>& files =
+        fromModel == 0 ? *page.rootFiles : page.units[fromModel - 1]->files;
+    for (std::size_t file = 0; file < std::max<std::size_t>(files.size(), 1); ++file) {
+        const std::uint32_t from = file == 0 ? page.sources[fromModel] : files[file];
+        auto [known, added] = page.facts.try_emplace(from);
+        if (added) {
+            known->second = FactsOf(library, from);
+        }
+        const SourceFacts& facts = known->second;
+        const auto targets = library.reference->uses[from];
+        for (std::size_t k = 0; k < facts.uses.size() && k < targets.size(); ++k) {
+            if (EqualsIgnoringAsciiCase(facts.uses[k].name, name)) {
+                return ModelOfSource(page, targets[k]);
+            }
         }
     }
     return kNone;
@@ -517,6 +527,7 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
     page.set.indexes.push_back(&ownIndex);
     page.sources.push_back(root);
     page.modelOf[root] = 0;
+    page.rootFiles = &parsing.files;
     page.set.findUnit = FindUnit;
     page.set.context = &page;
     resolve::Resolver resolver = resolve::MakeResolver(page.set);

@@ -313,6 +313,24 @@ TEST(SiteRun, AFileReadOncePerPartLinksEachPartAsItsReadingDoes) {
         << user;
 }
 
+// A uses clause in an include file (fcl-registry's xregreg.inc) names units for the unit
+// that includes it.
+TEST(SiteRun, AUsesClauseInAnIncludeFileNamesItsUnits) {
+    test::TempDir dir;
+    Write(dir.path / "tree/helper.pas",
+          "unit Helper;\ninterface\nprocedure Nudge;\nimplementation\nprocedure Nudge;\nbegin\n"
+          "end;\nend.\n");
+    Write(dir.path / "tree/more.inc", "uses Helper;\n");
+    Write(dir.path / "tree/main.pas",
+          "unit Main;\ninterface\nprocedure Run;\nimplementation\n{$I more.inc}\nprocedure Run;\n"
+          "begin\n  Nudge;\nend;\nend.\n");
+    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::string main = test::ReadFile(dir.path / "site/main.pas.html");
+    EXPECT_NE(main.find("  <a href=\"helper.pas.html#d-Nudge\">Nudge</a>;"), std::string::npos)
+        << main;
+}
+
 TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";

@@ -7,6 +7,8 @@ interface
 
 implementation
 
+{$I inc_uses.inc}
+
 var
   Offset: Double deprecated 'case1508';
 
