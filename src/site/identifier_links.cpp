@@ -67,16 +67,22 @@ SourceFacts FactsOf(const UnitLibrary& library, std::uint32_t index) {
     return facts;
 }
 
+// The facts of source, unpacked the first time they are asked for.
+const SourceFacts& CachedFacts(std::unordered_map<std::uint32_t, SourceFacts>& cache,
+                               const UnitLibrary& library, std::uint32_t source) {
+    auto [known, added] = cache.try_emplace(source);
+    if (added) {
+        known->second = FactsOf(library, source);
+    }
+    return known->second;
+}
+
 // Include files as the cross reference found them for the file holding the directive.
 pascal::IncludeText ReadInclude(void* context, std::string_view name, std::uint16_t from) {
     Parsing& parsing = *static_cast<Parsing*>(context);
     const UnitLibrary& library = *parsing.library;
     const std::uint32_t source = parsing.files[from < parsing.files.size() ? from : 0];
-    auto [known, added] = parsing.facts.try_emplace(source);
-    if (added) {
-        known->second = FactsOf(library, source);
-    }
-    const SourceFacts& facts = known->second;
+    const SourceFacts& facts = CachedFacts(parsing.facts, library, source);
     const auto targets = library.reference->includes[source];
     for (std::size_t k = 0; k < facts.includes.size() && k < targets.size(); ++k) {
         if (facts.includes[k].name != name || targets[k] == kNoTarget) {
@@ -296,11 +302,7 @@ std::uint32_t FindUnit(void* context, std::uint32_t fromModel, std::string_view 
         fromModel == 0 ? *page.rootFiles : page.units[fromModel - 1]->files;
     for (std::size_t file = 0; file < std::max<std::size_t>(files.size(), 1); ++file) {
         const std::uint32_t from = file == 0 ? page.sources[fromModel] : files[file];
-        auto [known, added] = page.facts.try_emplace(from);
-        if (added) {
-            known->second = FactsOf(library, from);
-        }
-        const SourceFacts& facts = known->second;
+        const SourceFacts& facts = CachedFacts(page.facts, library, from);
         const auto targets = library.reference->uses[from];
         for (std::size_t k = 0; k < facts.uses.size() && k < targets.size(); ++k) {
             if (EqualsIgnoringAsciiCase(facts.uses[k].name, name)) {
