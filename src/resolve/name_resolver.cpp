@@ -480,18 +480,29 @@ bool TakesCount(const Resolver& r, Target t, std::uint32_t count) {
 
 /// How well the call's arguments fit a routine's parameters: -1 when one cannot; doubt
 /// when an argument's or a parameter's type is not known.
-int FitOf(Resolver& r, std::uint32_t model, const Reference& call, Target routine, bool& doubt) {
+/// The parameter of routine that argument i of a call goes to; null past those it names.
+const Declaration* ParameterAt(const Resolver& r, Target routine, std::uint32_t i) {
     const SourceModel& m = ModelOf(r, routine.model);
-    const Declaration& decl = m.declarations[routine.declaration];
-    const pascal::Signature& sig = m.signatures[decl.signature];
+    const pascal::Signature& sig = m.signatures[m.declarations[routine.declaration].signature];
+    return i < sig.parameterCount ? &m.declarations[m.lists[sig.firstParameter + i]] : nullptr;
+}
+
+/// How well argument i of the call fits its parameter of routine (FitOfKinds); 0, a fit
+/// that weighs nothing, past the parameters a varargs routine names.
+int ArgumentFit(Resolver& r, std::uint32_t model, const Reference& call, Target routine,
+                std::uint32_t i) {
+    const Declaration* param = ParameterAt(r, routine, i);
+    if (param == nullptr) {
+        return 0;
+    }
+    const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
+    return FitOfKinds(r, ArgumentKindOf(r, model, arg), TypeKindOf(r, routine.model, param->type));
+}
+
+int FitOf(Resolver& r, std::uint32_t model, const Reference& call, Target routine, bool& doubt) {
     int total = 0;
-    const std::uint32_t named = std::min<std::uint32_t>(ArgumentCountOf(call), sig.parameterCount);
-    for (std::uint32_t i = 0; i < named; ++i) {
-        const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
-        const Declaration& param = m.declarations[m.lists[sig.firstParameter + i]];
-        const ValueKind have = ArgumentKindOf(r, model, arg);
-        const ValueKind want = TypeKindOf(r, routine.model, param.type);
-        const int fit = FitOfKinds(r, have, want);
+    for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
+        const int fit = ArgumentFit(r, model, call, routine, i);
         if (fit < 0) {
             return -1;
         }
@@ -499,6 +510,30 @@ int FitOf(Resolver& r, std::uint32_t model, const Reference& call, Target routin
         total += fit;
     }
     return total;
+}
+
+/// Whether the arguments whose kinds are not known leave best ahead of the other fitting
+/// routines: at each of them best and the other take one type, so it weighs alike in both.
+bool DoubtsAlike(Resolver& r, std::uint32_t model, const Reference& call, Target best,
+                 const std::vector<Target>& fits) {
+    for (const Target t : fits) {
+        if (t == best) {
+            continue;
+        }
+        for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
+            if (ArgumentFit(r, model, call, best, i) != kFitUnknown &&
+                ArgumentFit(r, model, call, t, i) != kFitUnknown) {
+                continue;
+            }
+            const Declaration* a = ParameterAt(r, best, i);
+            const Declaration* b = ParameterAt(r, t, i);
+            if (a == nullptr || b == nullptr ||
+                !SameParameterTypes(r, best.model, a->type, t.model, b->type)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 /// Whether only the kinds of string its parameters take tell routine a from b for the call:
@@ -577,7 +612,7 @@ Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
     if (left == 1) {
         return best;
     }
-    if (tie || bestDoubt) {
+    if (tie || (bestDoubt && !DoubtsAlike(r, model, ref, best, fits))) {
         return {};
     }
     for (const Target t : fits) {

@@ -118,6 +118,13 @@ ValueKind KindOfType(Resolver& r, TypeRef t, int hops) {
             return {Basic::Integer};
         case TypeForm::ArrayOfConst:
             return {Basic::ArrayOfConst};
+        case TypeForm::Array:
+            if (type.count == 0 && type.element != kNone && hops <= kHops) {
+                ValueKind kind{Basic::OpenArray};
+                kind.element = KindOfType(r, {t.model, type.element}, hops + 1).basic;
+                return kind;
+            }
+            return {};
         case TypeForm::Named: {
             if (type.ref == kNone || hops > kHops) {
                 return {};
@@ -263,6 +270,20 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want) {
     }
     if (want.basic == Basic::ArrayOfConst) {
         return have.basic == Basic::Set ? kExact : -1;
+    }
+    if (want.basic == Basic::OpenArray && have.basic == Basic::String) {
+        // A string goes to an array of characters only.
+        return want.element == Basic::Char      ? kConverted
+               : want.element == Basic::Unknown ? kFitUnknown
+                                                : -1;
+    }
+    if (want.basic == Basic::OpenArray && have.basic == Basic::Named && have.type.found() &&
+        have.form == TypeForm::Class && want.element != Basic::Unknown) {
+        // An instance goes to an open array of its class as one element.
+        return want.element == Basic::Named ? kConverted : -1;
+    }
+    if (want.basic == Basic::OpenArray || have.basic == Basic::OpenArray) {
+        return kFitUnknown;
     }
     if (have.basic == Basic::Named && want.basic == Basic::Named) {
         return FitOfNamed(r, have, want);

@@ -23,6 +23,7 @@ enum class Basic : std::uint8_t {
     Pointer,       ///< also nil and @x
     Set,           ///< a set constructor "[a, b]"
     ArrayOfConst,  ///< an "array of const" parameter: takes a set constructor only
+    OpenArray,     ///< "array of T": element says the kind of T
     Named,         ///< a type of the sources (type), or one they do not declare (name)
 };
 
@@ -31,7 +32,8 @@ struct ValueKind {
     Target type{};            ///< Named: the type's declaration, when the set has it
     std::string_view name{};  ///< Named without a declaration: the name as written
     pascal::TypeForm form = pascal::TypeForm::Unknown;  ///< Named: what the type is
-    bool literal = false;  ///< a string or character literal: goes to a PChar too
+    bool literal = false;            ///< a string or character literal: goes to a PChar too
+    Basic element = Basic::Unknown;  ///< OpenArray: the kind of its elements
 };
 
 /// FitOfKinds: the argument fits, but a kind was not known.

@@ -2,7 +2,7 @@ program classes;
 {$mode objfpc}
 // A method sees its class's members, then its ancestors' (declared in other units), then
 // the globals; private members of another unit's class are not seen at all.
-uses class_base, class_mid, class_made, class_keys, class_keys_more;
+uses class_base, class_mid, class_made, class_keys, class_keys_more, class_tags;
 
 var
   Secret: Integer deprecated 'case311';
