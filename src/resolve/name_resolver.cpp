@@ -899,7 +899,7 @@ Target LookupPlain(Resolver& r, std::uint32_t model, const Reference& ref) {
         }
         if (!(scope.kind == ScopeKind::UnitInterface && interfaceSeen)) {
             NamesOf(r, model, s, ref.name, wanted, IsSection(scope.kind), c);
-            if (!JoinsInterfaceRoutines(r, model, s, ref.name)) {
+            if (c.found.empty() || !JoinsInterfaceRoutines(r, model, s, ref.name)) {
                 Settle(r, c);
             }
         }

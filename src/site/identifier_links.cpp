@@ -147,8 +147,8 @@ std::vector<std::uint16_t> FirstInclusions(const std::vector<std::uint32_t>& fil
 // which part is compiled; a file included in two routines' bodies declares each one's
 // locals at the same places, and the page shows the first.
 std::vector<std::uint32_t> DeclarationsShownAgain(const pascal::SourceModel& model,
-                                                  const std::vector<std::uint32_t>& files) {
-    const std::vector<std::uint16_t> firstOf = FirstInclusions(files);
+                                                  const std::vector<std::uint32_t>& files,
+                                                  const std::vector<std::uint16_t>& firstOf) {
     std::vector<bool> repeated(files.size(), false);
     bool again = false;
     for (std::size_t k = 0; k < files.size(); ++k) {
@@ -199,7 +199,8 @@ std::shared_ptr<const UnitInterface> ParseUnit(UnitLibrary& library, std::uint32
     resolve::KeepInterfaceOnly(unit->model, unit->names);
     unit->index = resolve::MakeNameIndex(unit->model);
     unit->files = std::move(parsing.files);
-    unit->shownAgain = DeclarationsShownAgain(unit->model, unit->files);
+    unit->shownAgain =
+        DeclarationsShownAgain(unit->model, unit->files, FirstInclusions(unit->files));
     unit->anchors = resolve::AnchorsOtherUnitsReach(unit->model);
     const std::size_t anchorBytes = unit->anchors.bytes();
     unit->bytes = resolve::ModelBytes(unit->model) + unit->names.capacity() +
@@ -513,16 +514,17 @@ Rereadings RereadPlaces(resolve::Resolver& resolver, const PageSet& page, const 
 }
 
 // The links and anchors of the names in the files of a parsed source that their pages show
-// (shown[k]: file k of parsing.files, 0 the source's own): one list for each, by line, with
-// the declarations whose anchors it holds.
+// (shown[k]: file k of parsing.files, 0 the source's own; firstOf: FirstInclusions of those
+// files): one list for each, by line, with the declarations whose anchors it holds.
 std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t root,
                                          const Parsing& parsing, const pascal::SourceModel& own,
-                                         const std::vector<bool>& shown) {
+                                         const std::vector<bool>& shown,
+                                         const std::vector<std::uint16_t>& firstOf) {
     std::vector<PageIdentifiers> links(parsing.files.size());
     const resolve::NameIndex ownIndex = resolve::MakeNameIndex(own);
     const resolve::Anchors ownAnchors = resolve::DeclarationAnchors(own);
-    const std::vector<std::uint16_t> firstOf = FirstInclusions(parsing.files);
-    const std::vector<std::uint32_t> ownShownAgain = DeclarationsShownAgain(own, parsing.files);
+    const std::vector<std::uint32_t> ownShownAgain =
+        DeclarationsShownAgain(own, parsing.files, firstOf);
 
     PageSet page{&library};
     page.set.models.push_back(&own);
@@ -695,7 +697,7 @@ void MakeLinksOf(UnitLibrary& library, std::uint32_t root, std::string_view text
     for (std::size_t k = 1; k < parsing.files.size(); ++k) {
         shown[k] = library.rootOf[parsing.files[k]] == root && firstOf[k] == k;
     }
-    std::vector<PageIdentifiers> links = LinksByFile(library, root, parsing, own, shown);
+    std::vector<PageIdentifiers> links = LinksByFile(library, root, parsing, own, shown, firstOf);
     for (std::size_t k = 0; k < links.size(); ++k) {
         if (shown[k]) {
             made.bytes += BytesOf(links[k]);
