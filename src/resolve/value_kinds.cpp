@@ -279,7 +279,8 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want) {
     }
     if (want.basic == Basic::OpenArray && have.basic == Basic::Named && have.type.found() &&
         have.form == TypeForm::Class && want.element != Basic::Unknown) {
-        // An instance goes to an open array of its class as one element.
+        // fpc takes an instance for an open array of its class, as one element; which class
+        // the elements are is not compared, so this fit never beats an exact one.
         return want.element == Basic::Named ? kConverted : -1;
     }
     if (want.basic == Basic::OpenArray || have.basic == Basic::OpenArray) {
