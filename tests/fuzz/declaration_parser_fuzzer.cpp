@@ -51,9 +51,19 @@ void ResolveEveryName(const SourceModel& model, std::string_view input) {
             continue;
         }
         const Declaration& decl = model.declarations[t.declaration];
-        const std::string_view name = model.references[r].name;
-        if (decl.kind != DeclKind::Module && !codeglow::EqualsIgnoringAsciiCase(decl.name, name)) {
-            Fail("resolver", std::string(name) + " answered with " + std::string(decl.name), input);
+        const Reference& ref = model.references[r];
+        if (ref.reach == Reach::BareInherited) {
+            // The word of a bare "inherited;" names the ancestor's method of the method it
+            // stands in, whatever that one is called.
+            if (decl.kind != DeclKind::Method) {
+                Fail("resolver", "inherited answered with " + std::string(decl.name), input);
+            }
+            continue;
+        }
+        if (decl.kind != DeclKind::Module &&
+            !codeglow::EqualsIgnoringAsciiCase(decl.name, ref.name)) {
+            Fail("resolver", std::string(ref.name) + " answered with " + std::string(decl.name),
+                 input);
         }
     }
 }
