@@ -160,6 +160,11 @@ bool WaitForLock(FileLock& lock, std::string& reason);
 /// Lets go of the lock.
 void Unlock(FileLock& lock);
 
+/// Gives the calling thread a table of open files of its own, a copy of the process's (on
+/// Linux; elsewhere nothing changes): its opens and closes then no longer wait on a lock that
+/// every thread takes. Only for a thread whose files are opened and closed by itself.
+void UseOwnFileTable();
+
 /// Forgets why the last host call of this thread failed.
 void ClearHostError();
 

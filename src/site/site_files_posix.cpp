@@ -1,4 +1,7 @@
 #include <dirent.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -485,6 +488,13 @@ void Unlock(FileLock& lock) {
         close(static_cast<int>(lock.file));
         lock.file = -1;
     }
+}
+
+void UseOwnFileTable() {
+#if defined(__linux__)
+    // A failure leaves the shared table, which works the same, only slower.
+    static_cast<void>(unshare(CLONE_FILES));
+#endif
 }
 
 void ClearHostError() {

@@ -797,6 +797,8 @@ void Unlock(FileLock& lock) {
     }
 }
 
+void UseOwnFileTable() {}
+
 void ClearHostError() {
     SetLastError(ERROR_SUCCESS);
 }

@@ -956,6 +956,9 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
     std::atomic<std::size_t> lanes{0};
     MemoryBudget budget{.left = whole};
     const auto convert = [&] {
+        // Each thread opens and closes its own files (sources, pages, their directories):
+        // thousands a second, which otherwise wait on one another in the kernel.
+        UseOwnFileTable();
         Worker worker;
         worker.budget = &budget;
         worker.bytes.reserve(kKeptBuffer);
