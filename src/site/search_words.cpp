@@ -44,30 +44,32 @@ std::uint64_t PrefixOf(const char* word, std::size_t length) {
 
 // The words of one source as they are found: a table open-addressed by a hash of eight
 // bytes at a time (WordHash, a byte at a time, is taken once a word, for its shard), the
-// source lower-cased in one string that the words point into, each word's lines chained
-// through one array. Kept by each thread from source to source, so a source costs no
-// allocation once the table has grown: the pages' threads take the largest sources first,
-// and their tables go when they end.
+// source lower-cased in one string that the words point into, and each use of a word on a
+// line it was not on yet, in the order they stand. Kept by each thread from source to
+// source, so a source costs no allocation once the table has grown: the pages' threads take
+// the largest sources first, and their tables go when they end.
 struct WordTable {
     struct Word {
         std::uint32_t start = 0;  ///< in chars: where it first stands in the source
         std::uint32_t length = 0;
         std::uint32_t hash = 0;   ///< TableHash
         std::uint32_t shard = 0;  ///< WordHash
-        std::uint32_t first = 0;  ///< the first of its lines in lines
-        std::uint32_t last = 0;   ///< the last of them
-        std::uint32_t count = 0;
+        std::uint32_t count = 0;  ///< the lines it is on
+        /// While the source is read, the last line it is on; then where its lines go in
+        /// lines, as they are put there.
+        std::uint32_t line = 0;
         std::uint64_t prefix = 0;  ///< PrefixOf the word
     };
-    struct Line {
-        std::uint32_t number = 0;
-        std::uint32_t next = 0;  ///< the next line of the same word; 0 ends
+    struct Use {
+        std::uint32_t word = 0;
+        std::uint32_t line = 0;
     };
     std::vector<std::uint32_t> slots;  ///< index + 1 into words; 0: empty
     std::string chars;  ///< the source lower-cased, with room for a last block and 8 bytes more
     std::vector<Word> words;
-    std::vector<Line> lines;
-    std::string lists;  ///< the line lists, before they are cut into parts
+    std::vector<Use> uses;
+    std::vector<std::uint32_t> lines;  ///< the uses' lines, word by word in the words' order
+    std::string lists;                 ///< the line lists, before they are cut into parts
 };
 
 // The table's hash of a word of length bytes at word, eight bytes at a time (prefix is its
@@ -89,7 +91,7 @@ void Clear(WordTable& table, std::size_t size) {
     table.slots.assign(std::bit_ceil(std::max<std::size_t>(1024, size / 8)), 0);
     table.chars.resize(size + word_masks::kBlock + 8);
     table.words.clear();
-    table.lines.assign(1, {});  // index 0 ends a chain
+    table.uses.clear();
 }
 
 void Grow(WordTable& table) {
@@ -104,52 +106,44 @@ void Grow(WordTable& table) {
     }
 }
 
-void AddLine(WordTable& table, WordTable::Word& word, std::uint32_t line) {
-    if (word.count > 0 && table.lines[word.last].number == line) {
-        return;
-    }
-    const auto at = static_cast<std::uint32_t>(table.lines.size());
-    table.lines.push_back({line, 0});
-    if (word.count == 0) {
-        word.first = at;
-    } else {
-        table.lines[word.last].next = at;
-    }
-    word.last = at;
-    ++word.count;
-}
-
 // Counts on line the word of length bytes at start of the source.
 void AddWord(WordTable& table, std::uint32_t start, std::uint32_t length, std::uint32_t line) {
     if (table.words.size() * 2 >= table.slots.size()) {
         Grow(table);
     }
-    const std::string_view lower = std::string_view(table.chars).substr(start, length);
-    const std::uint64_t prefix = PrefixOf(lower.data(), length);
-    const std::uint32_t hash = TableHash(lower.data(), length, prefix);
+    const char* const lower = table.chars.data() + start;
+    const std::uint64_t prefix = PrefixOf(lower, length);
+    const std::uint32_t hash = TableHash(lower, length, prefix);
     const std::size_t mask = table.slots.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t held = table.slots[slot];
         if (held == 0) {
-            table.slots[slot] = static_cast<std::uint32_t>(table.words.size() + 1);
-            table.words.push_back({start, length, hash, WordHash(lower), 0, 0, 0, prefix});
-            AddLine(table, table.words.back(), line);
+            const auto w = static_cast<std::uint32_t>(table.words.size());
+            table.slots[slot] = w + 1;
+            table.words.push_back(
+                {start, length, hash, WordHash({lower, length}), 1, line, prefix});
+            table.uses.push_back({w, line});
             return;
         }
         WordTable::Word& word = table.words[held - 1];
         // Words of up to eight bytes are equal when their prefixes are.
         if (word.hash == hash && word.length == length && word.prefix == prefix &&
             (length <= 8 ||
-             std::string_view(table.chars).substr(word.start + 8, length - 8) == lower.substr(8))) {
-            AddLine(table, word, line);
+             std::memcmp(table.chars.data() + word.start + 8, lower + 8, length - 8) == 0)) {
+            if (word.line != line) {
+                word.line = line;
+                ++word.count;
+                table.uses.push_back({held - 1, line});
+            }
             return;
         }
     }
 }
 
 // The words of bytes, line by line as ReadLine splits them: LF, CR and CR LF each end a
-// line, and a Ctrl-Z ends the text. A block of 64 bytes at a time: a word starts or ends
-// where its bit in the words' mask differs from the one before.
+// line, and a Ctrl-Z ends the text. A block of 64 bytes at a time: a word starts where its
+// bit in the words' mask is set and the one before is not, and stops at the first byte past
+// it; starts and stops alternate, and the line ends before a start give its line.
 void FindWords(WordTable& table, std::string_view bytes) {
     using word_masks::kBlock;
     bytes = bytes.substr(0, bytes.find('\x1a'));
@@ -171,25 +165,36 @@ void FindWords(WordTable& table, std::string_view bytes) {
         }
         // A CR followed by LF ends its line at the LF.
         const bool lineFeedNext = size - at > kBlock && bytes[at + kBlock] == '\n';
-        const std::uint64_t ends =
+        std::uint64_t ends =
             block.lineFeeds |
             (block.returns & ~(block.lineFeeds >> 1 | std::uint64_t{lineFeedNext} << 63));
-        // Word edges and line ends in the order they stand: no line end starts a word, and a
-        // word that ends at one is counted before the line is.
-        const std::uint64_t edges = block.words ^ (block.words << 1 | carry);
-        for (std::uint64_t events = edges | ends; events != 0; events &= events - 1) {
-            const int i = std::countr_zero(events);
-            if ((edges >> i & 1) != 0) {
-                if ((block.words >> i & 1) != 0) {
-                    start = at + static_cast<std::size_t>(i);
-                    startLine = line;
-                } else {
-                    AddWord(table, static_cast<std::uint32_t>(start),
-                            static_cast<std::uint32_t>(at + static_cast<std::size_t>(i) - start),
-                            startLine);
-                }
+        const std::uint64_t before = block.words << 1 | carry;
+        std::uint64_t starts = block.words & ~before;
+        std::uint64_t stops = ~block.words & before;
+        const auto stopAt = [&](std::uint64_t& left) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(left));
+            left &= left - 1;
+            AddWord(table, static_cast<std::uint32_t>(start),
+                    static_cast<std::uint32_t>(at + i - start), startLine);
+        };
+        if (carry != 0 && stops != 0) {
+            stopAt(stops);
+        }
+        for (; starts != 0; starts &= starts - 1) {
+            const int i = std::countr_zero(starts);
+            start = at + static_cast<std::size_t>(i);
+            // The line ends before it (a word holds none); a block has few.
+            for (; ends != 0 && std::countr_zero(ends) < i; ends &= ends - 1) {
+                ++line;
             }
-            line += static_cast<std::uint32_t>(ends >> i & 1);
+            startLine = line;
+            if (stops == 0) {
+                break;  // it goes on in the next block
+            }
+            stopAt(stops);
+        }
+        for (; ends != 0; ends &= ends - 1) {
+            ++line;
         }
         carry = block.words >> 63;
     }
@@ -299,6 +304,18 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
         }
         return WordTail(wordOf(table.words[a.word])) < WordTail(wordOf(table.words[b.word]));
     });
+    // Each word's lines, in the words' order: its uses are in the order of the text, and so
+    // of its lines. A word's line field ends up where its lines end.
+    std::uint32_t filled = 0;
+    for (const Sorted& sorted : order) {
+        WordTable::Word& word = table.words[sorted.word];
+        word.line = filled;
+        filled += word.count;
+    }
+    table.lines.resize(filled);
+    for (const WordTable::Use& use : table.uses) {
+        table.lines[table.words[use.word].line++] = use.line;
+    }
     SearchWords result;
     std::size_t wordBytes = 0;
     for (const WordTable::Word& word : table.words) {
@@ -326,10 +343,9 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
             groups.push_back({sorted.shard, lists.size()});
         }
         std::uint32_t previous = 0;
-        for (std::uint32_t at = word.first; at != 0; at = table.lines[at].next) {
-            const std::uint32_t number = table.lines[at].number;
-            AppendNumber(lists, number - previous - 1);
-            previous = number;
+        for (std::uint32_t k = word.line - word.count; k < word.line; ++k) {
+            AppendNumber(lists, table.lines[k] - previous - 1);
+            previous = table.lines[k];
         }
         groups.back().end = lists.size();
     }
