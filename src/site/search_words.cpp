@@ -85,6 +85,18 @@ std::uint32_t TableHash(const char* word, std::size_t length, std::uint64_t pref
     return static_cast<std::uint32_t>(hash >> 32);
 }
 
+// The most room a table keeps for the next source. The pages' threads take the largest
+// sources first: every thread's table would otherwise stay as large as the largest source it
+// has read, several times that source's size, to the end of the run.
+constexpr std::size_t kKeptTableRoom = 4u << 20;
+
+std::size_t RoomOf(const WordTable& table) {
+    return table.slots.capacity() * sizeof(table.slots[0]) + table.chars.capacity() +
+           table.words.capacity() * sizeof(WordTable::Word) +
+           table.uses.capacity() * sizeof(WordTable::Use) +
+           table.lines.capacity() * sizeof(table.lines[0]) + table.lists.capacity();
+}
+
 // Empties the table for a source of size bytes, with slots for the words such a source
 // usually holds: a large source's table is not cleared, nor probed, for each small one.
 void Clear(WordTable& table, std::size_t size) {
@@ -370,6 +382,9 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
         out.append(lists, begin, group.end - begin);
         out += ' ';
         begin = group.end;
+    }
+    if (RoomOf(table) > kKeptTableRoom) {
+        table = WordTable{};
     }
     return result;
 }
