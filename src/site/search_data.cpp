@@ -202,30 +202,35 @@ SearchDataFile FirstNamesPart(const SearchSite& site, std::uint32_t parts) {
     return {std::string(kSearchDataDir) + "/n0.js", std::move(out)};
 }
 
-void DeclarationParts(const SearchSite& site, std::uint32_t parts, unsigned jobs,
-                      const SearchDataTaker& take) {
+// The files whose declarations each names part after the first holds, by their paths' hash.
+std::vector<std::vector<std::uint32_t>> FilesOfNamesParts(const SearchSite& site,
+                                                          std::uint32_t parts) {
     std::vector<std::vector<std::uint32_t>> filesOf(parts);
     for (std::uint32_t i = 0; i < site.files.size(); ++i) {
         filesOf[ContentHash(site.files[i].path) % parts].push_back(i);
     }
-    ParallelFor(parts, jobs, [&](std::size_t k) {
-        NamesPart part;
-        for (const std::uint32_t i : filesOf[k]) {
-            if (site.files[i].search == nullptr) {
-                continue;
-            }
-            for (const OutlineEntry& entry : site.files[i].search->outline) {
-                part.entries.push_back({entry.name, KindIndex(part, entry.kind), i, entry.line});
-            }
+    return filesOf;
+}
+
+// Names part k + 1: the declarations of files.
+SearchDataFile DeclarationPart(const SearchSite& site, std::size_t k,
+                               const std::vector<std::uint32_t>& files) {
+    NamesPart part;
+    for (const std::uint32_t i : files) {
+        if (site.files[i].search == nullptr) {
+            continue;
         }
-        const std::string name = "n" + std::to_string(k + 1);
-        std::string out;
-        OpenPart(out, name);
-        out += '{';
-        AppendNames(out, part, site.files.size());
-        out += "});\n";
-        take.take(take.context, {std::string(kSearchDataDir) + "/" + name + ".js", std::move(out)});
-    });
+        for (const OutlineEntry& entry : site.files[i].search->outline) {
+            part.entries.push_back({entry.name, KindIndex(part, entry.kind), i, entry.line});
+        }
+    }
+    const std::string name = "n" + std::to_string(k + 1);
+    std::string out;
+    OpenPart(out, name);
+    out += '{';
+    AppendNames(out, part, site.files.size());
+    out += "});\n";
+    return {std::string(kSearchDataDir) + "/" + name + ".js", std::move(out)};
 }
 
 // One word of one file, as a shard lists it.
@@ -275,53 +280,40 @@ struct ShardWords {
     std::vector<std::uint32_t> slots;  ///< index + 1 into words; 0: empty
 };
 
-// Groups the entries of runs, one run after the other, by word, keeping each word's files
-// in the entries' order.
-void GroupWords(const std::vector<const std::vector<WordInFile>*>& runs, ShardWords& grouped) {
-    std::size_t total = 0;
-    for (const std::vector<WordInFile>* run : runs) {
-        total += run->size();
-    }
+// Groups entries by word, keeping each word's files in the entries' order.
+void GroupWords(const std::vector<WordInFile>& entries, ShardWords& grouped) {
     grouped.words.clear();
     grouped.files.clear();
-    grouped.files.reserve(total);
-    grouped.slots.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * total)), 0);
+    grouped.files.reserve(entries.size());
+    grouped.slots.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * entries.size())), 0);
     const std::size_t mask = grouped.slots.size() - 1;
-    for (const std::vector<WordInFile>* run : runs) {
-        for (const WordInFile& entry : *run) {
-            const auto at = static_cast<std::uint32_t>(grouped.files.size());
-            grouped.files.push_back({entry.file, entry.count, 0});
-            for (std::size_t slot = WordKey(entry) & mask;; slot = (slot + 1) & mask) {
-                const std::uint32_t held = grouped.slots[slot];
-                if (held == 0) {
-                    grouped.slots[slot] = static_cast<std::uint32_t>(grouped.words.size() + 1);
-                    grouped.words.push_back({entry, at, at, 1});
-                    break;
-                }
-                ShardWords::Word& word = grouped.words[held - 1];
-                if (SameWord(word.entry, entry)) {
-                    grouped.files[word.last].next = at;
-                    word.last = at;
-                    ++word.count;
-                    break;
-                }
+    for (const WordInFile& entry : entries) {
+        const auto at = static_cast<std::uint32_t>(grouped.files.size());
+        grouped.files.push_back({entry.file, entry.count, 0});
+        for (std::size_t slot = WordKey(entry) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = grouped.slots[slot];
+            if (held == 0) {
+                grouped.slots[slot] = static_cast<std::uint32_t>(grouped.words.size() + 1);
+                grouped.words.push_back({entry, at, at, 1});
+                break;
+            }
+            ShardWords::Word& word = grouped.words[held - 1];
+            if (SameWord(word.entry, entry)) {
+                grouped.files[word.last].next = at;
+                word.last = at;
+                ++word.count;
+                break;
             }
         }
     }
 }
 
-// Where the words of one source not yet sorted into shards begin.
-struct WordCursor {
-    std::size_t byte = 0;  ///< in SearchWords::words
-    std::size_t word = 0;  ///< in SearchWords::counts
-};
-
 // The text of shard s from its entries, which are in file order: its words once each,
 // sorted, and for each word the number of its files, then each file as its distance from
 // the one before and its line count, less one each.
-SearchDataFile ShardFile(std::size_t s, const std::vector<const std::vector<WordInFile>*>& runs) {
-    ShardWords grouped;
-    GroupWords(runs, grouped);
+SearchDataFile ShardFile(std::size_t s, const std::vector<WordInFile>& entries,
+                         ShardWords& grouped) {
+    GroupWords(entries, grouped);
     std::sort(grouped.words.begin(), grouped.words.end(),
               [](const ShardWords::Word& a, const ShardWords::Word& b) {
                   return WordBefore(a.entry, b.entry);
@@ -352,72 +344,51 @@ SearchDataFile ShardFile(std::size_t s, const std::vector<const std::vector<Word
     return {std::string(kSearchDataDir) + "/w/" + std::to_string(s) + ".js", std::move(out)};
 }
 
-void WordShards(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
-    // The shards are made a batch at a time, so that only a batch's entries are held: each
-    // source lists its words by shard, so a batch takes the next run of each source's words.
-    // Within a batch, each run of files is sorted into shards on its own thread, and a shard
-    // then takes the runs in order, so its entries stay in file order. The runs' lists keep
-    // their room from batch to batch.
-    constexpr std::size_t kBatches = 8;
-    const std::size_t runs =
-        std::max<std::size_t>(1, std::min<std::size_t>(site.files.size(), 4 * jobs));
-    std::vector<WordCursor> cursors(site.files.size());
-    const std::size_t batches = std::min<std::size_t>(kBatches, site.shards);
-    std::vector<std::vector<std::vector<WordInFile>>> byRun(runs);
-    for (std::size_t b = 0; b < batches; ++b) {
-        const std::size_t first = site.shards * b / batches;
-        const std::size_t last = site.shards * (b + 1) / batches;
-        ParallelFor(runs, jobs, [&](std::size_t r) {
-            std::vector<std::vector<WordInFile>>& shards = byRun[r];
-            shards.resize(std::max(shards.size(), last - first));
-            for (std::vector<WordInFile>& shard : shards) {
-                shard.clear();
-            }
-            const std::size_t begin = site.files.size() * r / runs;
-            const std::size_t end = site.files.size() * (r + 1) / runs;
-            for (std::size_t i = begin; i < end; ++i) {
-                if (site.files[i].search == nullptr) {
-                    continue;
-                }
-                const SearchWords& words = site.files[i].search->words;
-                WordCursor& at = cursors[i];
-                while (at.word < words.counts.size()) {
-                    const std::size_t stop = words.words.find('\n', at.byte);
-                    const std::string_view word(words.words.data() + at.byte, stop - at.byte);
-                    const std::size_t shard = WordHash(word) & (site.shards - 1);
-                    if (shard >= last) {
-                        break;
-                    }
-                    if (shard >= first) {
-                        shards[shard - first].push_back({word, static_cast<std::uint32_t>(i),
-                                                         words.counts[at.word], WordHead(word)});
-                    }
-                    at.byte = stop + 1;
-                    ++at.word;
-                }
-            }
-        });
-        ParallelFor(last - first, jobs, [&](std::size_t k) {
-            std::vector<const std::vector<WordInFile>*> shardRuns;
-            for (const std::vector<std::vector<WordInFile>>& shards : byRun) {
-                shardRuns.push_back(&shards[k]);
-            }
-            take.take(take.context, ShardFile(first + k, shardRuns));
-        });
-    }
+// Shards are made a run of them at a time, so that only a run's entries are held: each
+// source lists its words by shard, so a run takes a stretch of each source's words, from
+// where the first of its shards begins.
+struct ShardRuns {
+    std::size_t count = 0;  ///< runs
+    std::size_t size = 1;   ///< shards a run
+};
+
+ShardRuns ShardRunsFor(const SearchSite& site, unsigned jobs) {
+    ShardRuns runs;
+    runs.size = std::max<std::size_t>(1, site.shards / (4 * std::max(1u, jobs)));
+    runs.count = (site.shards + runs.size - 1) / runs.size;
+    return runs;
 }
 
-void LineParts(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
-    ParallelFor(site.files.size(), jobs, [&](std::size_t i) {
-        const SearchedFile& file = site.files[i];
-        if (file.search == nullptr || file.search->linesWritten) {
-            return;
+// Makes the shards [first, last), in file order.
+void MakeShardRun(const SearchSite& site, std::uint32_t first, std::uint32_t last,
+                  const SearchDataTaker& take) {
+    std::vector<std::vector<WordInFile>> shards(last - first);
+    for (std::size_t i = 0; i < site.files.size(); ++i) {
+        if (site.files[i].search == nullptr) {
+            continue;
         }
-        const std::vector<std::string>& parts = file.search->words.parts;
-        for (std::size_t j = 0; j < parts.size(); ++j) {
-            take.take(take.context, SearchLinesFile(file.path, j, parts[j]));
+        const SearchWords& words = site.files[i].search->words;
+        const auto& starts = words.shardStarts;
+        auto group = std::lower_bound(
+            starts.begin(), starts.end(), first,
+            [](const SearchWords::ShardStart& start, std::uint32_t s) { return start.shard < s; });
+        for (; group != starts.end() && group->shard < last; ++group) {
+            const std::size_t end = group + 1 == starts.end() ? words.counts.size() : group[1].word;
+            std::vector<WordInFile>& into = shards[group->shard - first];
+            std::size_t byte = group->byte;
+            for (std::size_t w = group->word; w < end; ++w) {
+                const std::size_t stop = words.words.find('\n', byte);
+                const std::string_view word(words.words.data() + byte, stop - byte);
+                into.push_back(
+                    {word, static_cast<std::uint32_t>(i), words.counts[w], WordHead(word)});
+                byte = stop + 1;
+            }
         }
-    });
+    }
+    ShardWords grouped;
+    for (std::uint32_t s = first; s < last; ++s) {
+        take.take(take.context, ShardFile(s, shards[s - first], grouped));
+    }
 }
 
 }  // namespace
@@ -517,22 +488,44 @@ std::vector<std::string> SearchDataPaths(const SearchSite& site) {
 }
 
 void MakeSearchData(const SearchSite& site, unsigned jobs, const SearchDataTaker& take) {
-    const auto namesAndLines = [&](unsigned threads) {
-        const std::uint32_t parts = NamesPartCount(site);
-        take.take(take.context, FirstNamesPart(site, parts));
-        DeclarationParts(site, parts, threads, take);
-        LineParts(site, threads, take);
-    };
-    if (jobs < 2) {
-        namesAndLines(1);
-        WordShards(site, 1, take);
-        return;
+    const std::uint32_t parts = NamesPartCount(site);
+    const std::vector<std::vector<std::uint32_t>> filesOf = FilesOfNamesParts(site, parts);
+    const ShardRuns runs = ShardRunsFor(site, jobs);
+    std::vector<std::uint32_t> linesLeft;  // sources whose line lists no page wrote
+    for (std::uint32_t i = 0; i < site.files.size(); ++i) {
+        const SearchSource* search = site.files[i].search;
+        if (search != nullptr && !search->linesWritten) {
+            linesLeft.push_back(i);
+        }
     }
-    // The names and the line lists are made beside the word shards, which wait between
-    // their batches: a few threads of their own fill those waits.
-    std::thread names(namesAndLines, std::max(1u, jobs / 4));
-    WordShards(site, jobs, take);
-    names.join();
+    // One list of tasks for every thread, those that take longest first: the names parts,
+    // the runs of word shards, the line lists left, and the first names part.
+    const std::size_t tasks = parts + runs.count + linesLeft.size() + 1;
+    ParallelFor(tasks, jobs, [&](std::size_t task) {
+        if (task < parts) {
+            take.take(take.context, DeclarationPart(site, task, filesOf[task]));
+            return;
+        }
+        task -= parts;
+        if (task < runs.count) {
+            const auto first = static_cast<std::uint32_t>(task * runs.size);
+            MakeShardRun(
+                site, first,
+                static_cast<std::uint32_t>(std::min<std::size_t>(site.shards, first + runs.size)),
+                take);
+            return;
+        }
+        task -= runs.count;
+        if (task < linesLeft.size()) {
+            const SearchedFile& file = site.files[linesLeft[task]];
+            const std::vector<std::string>& lists = file.search->words.parts;
+            for (std::size_t j = 0; j < lists.size(); ++j) {
+                take.take(take.context, SearchLinesFile(file.path, j, lists[j]));
+            }
+            return;
+        }
+        take.take(take.context, FirstNamesPart(site, parts));
+    });
 }
 
 std::vector<SearchDataFile> BuildSearchData(const SearchSite& site, unsigned jobs) {

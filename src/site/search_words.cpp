@@ -348,12 +348,15 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
     std::vector<Group> groups;
     for (const Sorted& sorted : order) {
         const WordTable::Word& word = table.words[sorted.word];
+        if (groups.empty() || groups.back().shard != sorted.shard) {
+            groups.push_back({sorted.shard, lists.size()});
+            result.shardStarts.push_back({sorted.shard,
+                                          static_cast<std::uint32_t>(result.counts.size()),
+                                          static_cast<std::uint32_t>(result.words.size())});
+        }
         result.words += wordOf(word);
         result.words += '\n';
         result.counts.push_back(word.count);
-        if (groups.empty() || groups.back().shard != sorted.shard) {
-            groups.push_back({sorted.shard, lists.size()});
-        }
         std::uint32_t previous = 0;
         for (std::uint32_t k = word.line - word.count; k < word.line; ++k) {
             AppendNumber(lists, table.lines[k] - previous - 1);

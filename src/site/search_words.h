@@ -15,6 +15,14 @@ struct SearchWords {
     /// then byte by byte: the order the word shards list them in.
     std::string words{};
     std::vector<std::uint32_t> counts{};  ///< the number of lines holding each word
+    /// Where the words of each shard that has any begin, in shard order: the shard, the
+    /// index of its first word, and that word's first byte in words.
+    struct ShardStart {
+        std::uint32_t shard = 0;
+        std::uint32_t word = 0;
+        std::uint32_t byte = 0;
+    };
+    std::vector<ShardStart> shardStarts{};
     /// The line lists, cut by shard range into parts.size() pieces (a power of two): part j
     /// holds shards [j * shards / parts.size(), (j + 1) * shards / parts.size()).
     std::vector<std::string> parts{};

@@ -117,6 +117,27 @@ std::vector<std::uint32_t> LinesOf(const SearchWords& words, std::string_view wo
     return {};
 }
 
+// Each word of words stands in the shard its shardStarts entry says, and those entries give
+// the first word of each shard that has any, where it starts.
+void ExpectShardStarts(const SearchWords& words, std::uint32_t shards) {
+    std::size_t group = 0;
+    std::size_t start = 0;
+    for (std::uint32_t w = 0; w < words.counts.size(); ++w) {
+        const std::size_t end = words.words.find('\n', start);
+        const std::uint32_t shard = WordHash(words.words.substr(start, end - start)) & (shards - 1);
+        if (group < words.shardStarts.size() && words.shardStarts[group].word == w) {
+            EXPECT_EQ(words.shardStarts[group].shard, shard) << "word " << w;
+            EXPECT_EQ(words.shardStarts[group].byte, start) << "word " << w;
+            ++group;
+        } else {
+            ASSERT_GT(group, 0u) << "word " << w << " comes before every shard's start";
+            EXPECT_EQ(words.shardStarts[group - 1].shard, shard) << "word " << w;
+        }
+        start = end + 1;
+    }
+    EXPECT_EQ(group, words.shardStarts.size());
+}
+
 TEST(CollectWords, FindsEachWordOnTheLinesAPageShows) {
     // CR LF, CR and LF end lines; case folds for A-Z only; a Ctrl-Z ends the text.
     const std::string source =
@@ -150,6 +171,7 @@ TEST(CollectWords, CutsALargeSourceIntoPartsByShard) {
         source += "word" + std::to_string(i) + " shared\n";
     }
     const SearchWords words = CollectWords(source, 64);
+    ExpectShardStarts(words, 64);
     ASSERT_GT(words.parts.size(), 1u);
     EXPECT_EQ(words.parts.size() & (words.parts.size() - 1), 0u);
     for (const std::string& part : words.parts) {
@@ -212,6 +234,7 @@ TEST(CollectWords, FindsWhatAPersonFindsWhereverWordsAndLineEndsFallInTheScan) {
             source.insert(next() % source.size(), "\x1a");
         }
         const SearchWords words = CollectWords(source, 4);
+        ExpectShardStarts(words, 4);
         const std::map<std::string, std::vector<std::uint32_t>> expected = WordsByModel(source);
         std::map<std::string, std::vector<std::uint32_t>> found;
         for (std::size_t start = 0; start < words.words.size();) {
