@@ -1300,6 +1300,18 @@ void WriteSearchFile(void* context, SearchDataFile&& file) {
                   writing.writtenBy[place->second]);
 }
 
+// Takes what the search found in each source out of the run.
+std::vector<SearchSource> TakeSearchSources(Run& run) {
+    std::vector<SearchSource> found;
+    for (SiteFile& file : run.files) {
+        if (file.searched) {
+            found.push_back(std::move(file.extras->search));
+            file.searched = false;
+        }
+    }
+    return found;
+}
+
 // Writes the search box's script and data for the sources with pages, each data file as it
 // is made (listed in the manifest before any is written), and returns what was written.
 std::vector<FileEntry> WriteSearch(Run& run) {
@@ -1656,6 +1668,11 @@ int PublishSite(Run& run) {
         }
         std::vector<FileEntry> search =
             options.search ? WriteSearch(run) : std::vector<FileEntry>{};
+        // What the search found in the sources, hundreds of thousands of blocks, is let go
+        // of beside the indexes being written.
+        std::thread lettingGo([found = TakeSearchSources(run)]() mutable {
+            std::vector<SearchSource>().swap(found);
+        });
         if (run.units != nullptr) {
             const std::vector<FileEntry> hover = WriteHoverData(run);
             search.insert(search.end(), hover.begin(), hover.end());
@@ -1666,6 +1683,7 @@ int PublishSite(Run& run) {
         // so the next run does the work again (and says what fails) rather than finding
         // nothing changed.
         SaveManifest(run, written, run.failures > 0);
+        lettingGo.join();
     }
     ReportSummary(run.progress, Summary(run));
     return run.failures > 0 ? kSomethingFailed : 0;
