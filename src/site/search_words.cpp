@@ -12,10 +12,8 @@ namespace codeglow::site {
 
 namespace {
 
-// 64 final digits and 25 continuation digits: no quote, backslash, "<" or blank, so the
-// encoded numbers go into a JavaScript string as they are and " " can end a group.
-constexpr std::string_view kFinalDigits =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";
+// Beside the 64 final digits, 25 continuation digits: no quote, backslash, "<" or blank, so
+// the encoded numbers go into a JavaScript string as they are and " " can end a group.
 constexpr std::string_view kMoreDigits = "!#$%&()*,-.:;=?@[]^_`{|}~";
 
 // A part of a source's line lists is cut in two while it is larger than this.
@@ -244,11 +242,7 @@ std::uint32_t ShardCountFor(std::uint64_t totalBytes) {
     return static_cast<std::uint32_t>(std::bit_floor(wanted));
 }
 
-void AppendNumber(std::string& out, std::uint64_t number) {
-    if (number < kFinalDigits.size()) {
-        out += kFinalDigits[number];  // most numbers: lines' distances are small
-        return;
-    }
+void AppendLongNumber(std::string& out, std::uint64_t number) {
     char digits[24];
     std::size_t used = 0;
     digits[used++] = kFinalDigits[number % kFinalDigits.size()];
@@ -303,19 +297,31 @@ SearchWords CollectWords(std::string_view bytes, std::uint32_t shards) {
         std::uint32_t shard;
         std::uint32_t word;
     };
+    // By shard first, counted into place (a shard holds few of a source's words), then each
+    // shard's words sorted.
+    std::vector<std::uint32_t> shardEnds(shards + 1, 0);
+    for (const WordTable::Word& word : table.words) {
+        ++shardEnds[(word.shard & (shards - 1)) + 1];
+    }
+    for (std::uint32_t s = 0; s < shards; ++s) {
+        shardEnds[s + 1] += shardEnds[s];
+    }
     std::vector<Sorted> order(table.words.size());
     for (std::uint32_t w = 0; w < order.size(); ++w) {
-        order[w] = {table.words[w].prefix, table.words[w].shard & (shards - 1), w};
+        const std::uint32_t shard = table.words[w].shard & (shards - 1);
+        order[shardEnds[shard]++] = {table.words[w].prefix, shard, w};
     }
-    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
-        if (a.shard != b.shard) {
-            return a.shard < b.shard;
-        }
+    const auto before = [&](const Sorted& a, const Sorted& b) {
         if (a.prefix != b.prefix) {
             return a.prefix < b.prefix;
         }
         return WordTail(wordOf(table.words[a.word])) < WordTail(wordOf(table.words[b.word]));
-    });
+    };
+    for (std::uint32_t s = 0, begin = 0; s < shards; begin = shardEnds[s++]) {
+        if (shardEnds[s] - begin > 1) {
+            std::sort(order.begin() + begin, order.begin() + shardEnds[s], before);
+        }
+    }
     // Each word's lines, in the words' order: its uses are in the order of the text, and so
     // of its lines. A word's line field ends up where its lines end.
     std::uint32_t filled = 0;

@@ -43,9 +43,22 @@ std::string_view WordTail(std::string_view word);
 /// shard stays small enough to load for one query.
 std::uint32_t ShardCountFor(std::uint64_t totalBytes);
 
+/// The 64 digits that end a number in the data files; a number below 64 is its digit alone.
+inline constexpr std::string_view kFinalDigits =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";
+
+/// AppendNumber of a number of 64 or more.
+void AppendLongNumber(std::string& out, std::uint64_t number);
+
 /// Appends number in the data files' digits: a run of continuation digits ends with one of
 /// 64 final digits, none of them a quote, a backslash, "<" or a blank.
-void AppendNumber(std::string& out, std::uint64_t number);
+inline void AppendNumber(std::string& out, std::uint64_t number) {
+    if (number < kFinalDigits.size()) {
+        out += kFinalDigits[number];  // most numbers: lines' distances are small
+        return;
+    }
+    AppendLongNumber(out, number);
+}
 
 /// Reads a number that AppendNumber wrote at text[at], moving at past it. False when no
 /// number stands there.
