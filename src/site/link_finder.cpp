@@ -47,11 +47,39 @@ bool Is(std::string_view word, std::string_view lower) {
     return true;
 }
 
+// Whether the comment text starts with is an {$else} or {$elseif ...} directive.
+bool StartsElse(std::string_view text) {
+    const std::size_t at = text.starts_with("{$") ? 2 : text.starts_with("(*$") ? 3 : kNone;
+    if (at == kNone) {
+        return false;
+    }
+    std::size_t end = at;
+    while (end < text.size() && IsLetter(text[end])) {
+        ++end;
+    }
+    const std::string_view word = text.substr(at, end - at);
+    return Is(word, "else") || Is(word, "elseif");
+}
+
 std::size_t SkipBlanks(std::string_view text, std::size_t i) {
     while (i < text.size() && IsBlank(text[i])) {
         ++i;
     }
     return i;
+}
+
+// Whether what follows the word that ends at end of a line is what follows a unit's name in a
+// uses clause: a comma, a semicolon, "in", a comment or the line's end.
+bool EndsAUnitName(std::string_view text, std::size_t end) {
+    const std::size_t at = SkipBlanks(text, end);
+    if (at >= text.size()) {
+        return true;
+    }
+    const std::string_view rest = text.substr(at);
+    return rest[0] == ',' || rest[0] == ';' || rest[0] == '{' || rest.starts_with("(*") ||
+           rest.starts_with("//") ||
+           (rest.size() >= 2 && Is(rest.substr(0, 2), "in") &&
+            (rest.size() == 2 || IsBlank(rest[2]) || rest[2] == '\''));
 }
 
 // The byte before start on its line, blanks skipped, and where it stands; 0 and kNone when
@@ -345,6 +373,12 @@ void LinkFinder::FollowQuote(std::string_view text, std::size_t at, bool opens) 
 }
 
 void LinkFinder::CommentOpens(std::string_view text, std::size_t at) {
+    if (usesMayGoOn && StartsElse(text.substr(at))) {
+        inUses = true;  // the clause's other branch, if a unit's name comes first
+        usesReopened = true;
+        usesMayGoOn = false;
+        return;
+    }
     std::size_t start = 0;
     std::size_t end = 0;
     if (!FindIncludeName(text, at, start, end)) {
@@ -573,6 +607,11 @@ bool LinkFinder::FollowWord(std::string_view text, std::size_t start, std::size_
         if (headingNameNext) {
             return false;
         }
+    }
+    if (inUses && usesReopened) {
+        // "{$else} Constructor T.Create(...)" or "{$else} uses Other;": no unit name.
+        usesReopened = false;
+        inUses = EndsAUnitName(text, end);
     }
     if (inUses) {
         if (Is(word, "in")) {

@@ -77,6 +77,10 @@ struct LinkFinder {
     bool headingSeen = false;
     bool headingNameNext = false;
     bool inUses = false;
+    /// A uses clause's ";" came last: an {$else} or {$elseif} next goes on with the clause
+    /// ("uses {$ifdef WINDOWS} Windows; {$else} BaseUnix; {$endif}").
+    bool usesMayGoOn = false;
+    bool usesReopened = false;  ///< by such an {$else}: its first word has not come yet
     bool inPathNext = false;
     std::size_t quoteStart = 0;
     bool readingPath = false;
@@ -98,6 +102,7 @@ struct LinkFinder {
 
     void CodeSemicolon() {
         packedAfterEquals = false;
+        usesMayGoOn = inUses;
         inUses = false;
         inPathNext = false;
         readingPath = false;
@@ -165,6 +170,7 @@ struct LinkFinder {
         if (state.inString || state.inAsm) {
             return false;
         }
+        usesMayGoOn = false;
         const bool follow = !headingSeen || inUses || MayMatter(text.substr(start, end - start));
         if constexpr (std::is_same_v<Out, std::string>) {
             return (follow && FollowWord(text, start, end, &out)) ||

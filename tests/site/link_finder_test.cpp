@@ -98,6 +98,39 @@ TEST(LinkFinder, ReadsUsesClausesIndentedByTabs) {
     EXPECT_EQ(facts.uses, uses);
 }
 
+TEST(LinkFinder, ReadsEachBranchOfAUsesClauseThatConditionsSplit) {
+    // A branch's ";" ends the clause only where an {$else} or {$elseif} and a unit's name
+    // come next: code after the ";", another clause or a routine after the {$else} end it.
+    const std::string source =
+        "unit Branches;\n"
+        "interface\n"
+        "uses\n"
+        "{$ifdef WINDOWS}\n"
+        "  Windows;\n"
+        "{$ELSE WINDOWS}\n"
+        "  {$ifdef KYLIX} Libc, {$endif}\n"
+        "  Types, BaseUnix;\n"
+        "{$endif}\n"
+        "const C = 1;\n"
+        "{$ifdef X} {$else} {$endif}\n"
+        "implementation\n"
+        "{$IF defined(A)} uses First; (*$elseif defined(B)*) uses Second; {$ENDIF}\n"
+        "{$ifdef usenetdb}\nuses netdb;\n{$else}\n{$i resolve.inc}\n{$endif}\n"
+        "constructor TResolver.Create(AOwner: TComponent);\n"
+        "begin\nend;\n"
+        "end.\n";
+    const SourceFacts facts = FindFacts(source);
+    const std::vector<UsedName> uses = {{"Windows", 5, ""},  {"Libc", 7, ""},   {"Types", 8, ""},
+                                        {"BaseUnix", 8, ""}, {"First", 13, ""}, {"Second", 13, ""},
+                                        {"netdb", 15, ""}};
+    EXPECT_EQ(facts.uses, uses);
+    const std::vector<IncludeName> includes = {{"resolve.inc", 17}};
+    EXPECT_EQ(facts.includes, includes);
+    const std::vector<OutlineEntry> outline = OutlineOf(ScanSource(source));
+    ASSERT_EQ(outline.size(), 1u);
+    EXPECT_EQ(outline[0].name, "TResolver.Create");
+}
+
 TEST(LinkFinder, KnowsEveryKindOfHeadingAndNoneWhereCodeComesFirst) {
     struct Case {
         std::string_view source;

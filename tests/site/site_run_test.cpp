@@ -331,6 +331,25 @@ TEST(SiteRun, AUsesClauseInAnIncludeFileNamesItsUnits) {
         << main;
 }
 
+TEST(SiteRun, AUsesClauseWithAnotherClauseInItsElseBranchNamesTheUnitsOfBoth) {
+    // Off Windows the clause is "uses Helper;"; the ";" of the branch that is off does not
+    // end it.
+    test::TempDir dir;
+    Write(dir.path / "tree/helper.pas",
+          "unit Helper;\ninterface\nprocedure Nudge;\nimplementation\nprocedure Nudge;\nbegin\n"
+          "end;\nend.\n");
+    Write(
+        dir.path / "tree/main.pas",
+        "unit Main;\ninterface\nuses\n{$ifdef WINDOWS}\n  Windows;\n{$else}\n  Helper;\n"
+        "{$endif}\nprocedure Run;\nimplementation\nprocedure Run;\nbegin\n  Nudge;\nend;\nend.\n");
+    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::string main = test::ReadFile(dir.path / "site/main.pas.html");
+    EXPECT_NE(main.find("  <a href=\"helper.pas.html\">Helper</a>;"), std::string::npos) << main;
+    EXPECT_NE(main.find("  <a href=\"helper.pas.html#d-Nudge\">Nudge</a>;"), std::string::npos)
+        << main;
+}
+
 TEST(SiteRun, ARunAgainRewritesOnlyWhatChanged) {
     test::TempDir dir;
     const fs::path tree = dir.path / "tree";
