@@ -283,6 +283,17 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want) {
         // the elements are is not compared, so this fit never beats an exact one.
         return want.element == Basic::Named ? kConverted : -1;
     }
+    if (have.basic == Basic::OpenArray && want.basic != Basic::OpenArray) {
+        // An open or a dynamic array goes to an open array (or an untyped parameter, above),
+        // never to a string, number, set, enum or an instance; what else it may go to (a
+        // pointer, a named array type) the kinds cannot tell.
+        const bool never =
+            want.basic == Basic::Integer || want.basic == Basic::Real ||
+            want.basic == Basic::String || want.basic == Basic::Char ||
+            want.basic == Basic::Boolean || want.basic == Basic::Set ||
+            (want.basic == Basic::Named && want.type.found() && HasMembers(want.form));
+        return never ? -1 : kFitUnknown;
+    }
     if (want.basic == Basic::OpenArray || have.basic == Basic::OpenArray) {
         return kFitUnknown;
     }

@@ -1,7 +1,8 @@
 unit class_tags;
 {$mode objfpc}
 // A class named as a value (a "class of" argument) beside a string: the overloads whose
-// other parameter is an instance or an array of them do not take a string.
+// other parameter is an instance or an array of them do not take a string; an open or a
+// dynamic array goes to the array only, not to a string or an instance.
 
 interface
 
@@ -11,6 +12,8 @@ type
   TElementClass = class of TElement;
   TAnchor = class(TElement)
   end;
+  TNodes = class
+  end;
 
   TTagWriter = class
   protected
@@ -19,9 +22,12 @@ type
       deprecated 'case322';
     function Make(Tag: TElementClass; Subs: array of TElement): TElement; overload;
       deprecated 'case323';
+    function Make(Tag: TElementClass; Nodes: TNodes): TElement; overload; deprecated 'case324';
   public
     function Anchor(S: string): TAnchor;
     function Wrap(Sub: TElement): TAnchor;
+    function Gather(Subs: array of TElement): TAnchor;
+    function GatherAll: TAnchor;
   end;
 
 implementation
@@ -41,6 +47,11 @@ begin
   Result := Make(Tag, Subs[0]);
 end;
 
+function TTagWriter.Make(Tag: TElementClass; Nodes: TNodes): TElement;
+begin
+  Result := Tag.Create;
+end;
+
 function TTagWriter.Anchor(S: string): TAnchor;
 begin
   Result := TAnchor(Make(TAnchor, S));
@@ -50,6 +61,22 @@ function TTagWriter.Wrap(Sub: TElement): TAnchor;
 begin
   Make(TAnchor, [Sub]);
   Result := TAnchor(Make(TAnchor, Sub));
+end;
+
+function TTagWriter.Gather(Subs: array of TElement): TAnchor;
+begin
+  Result := TAnchor(Make(TAnchor, Subs));
+end;
+
+function TTagWriter.GatherAll: TAnchor;
+var
+  List: array of TElement;
+  Nodes: TNodes;
+begin
+  SetLength(List, 1);
+  Nodes := nil;
+  Make(TAnchor, Nodes);
+  Result := TAnchor(Make(TAnchor, List));
 end;
 
 end.
