@@ -160,7 +160,64 @@ ValueKind KindOfTypeDecl(Resolver& r, Target decl, int hops) {
     ValueKind kind{Basic::Named};
     kind.type = decl;
     kind.form = type.form;
+    kind.typeFlags = type.flags;
     return kind;
+}
+
+// What "@name" (name being reference) takes the address of: a routine of a unit or program,
+// or a method of an instance; None for anything else (a nested routine, a class or static
+// method, a variable) and for a name not found.
+Address AddressOf(Resolver& r, std::uint32_t model, std::uint32_t reference) {
+    if (reference == kNone) {
+        return Address::None;
+    }
+    const Target t = ResolveReference(r, model, reference);
+    if (!t.found()) {
+        return Address::None;
+    }
+    const Declaration& d = DeclOf(r, t);
+    const SourceModel& m = ModelOf(r, t.model);
+    if (d.kind == DeclKind::Routine) {
+        const bool nested =
+            d.scope < m.scopes.size() && m.scopes[d.scope].kind == pascal::ScopeKind::Routine;
+        return nested ? Address::None : Address::Routine;
+    }
+    if (d.kind == DeclKind::Method && (d.flags & (pascal::kClassMember | pascal::kStatic)) == 0) {
+        return Address::Method;
+    }
+    return Address::None;
+}
+
+// How a class reference fits a parameter of kind want: a "class of" type, an untyped
+// pointer or a type the sources do not declare as far as the kinds can tell (the classes
+// are not compared), nothing else.
+int FitOfClassRef(const ValueKind& want) {
+    if (want.basic == Basic::Named && want.type.found()) {
+        return want.form == TypeForm::ClassOf ? kFitUnknown : -1;
+    }
+    return want.basic == Basic::Named || want.basic == Basic::Pointer ||
+                   want.basic == Basic::OpenArray
+               ? kFitUnknown
+               : -1;
+}
+
+// How a routine's or a method's address fits a parameter: a procedural type of its sort
+// exactly (its parameters are not compared), one of the other sort, a class, record or enum
+// not at all, and an untyped pointer or a type the sources do not declare as far as the
+// kinds can tell.
+int FitOfAddress(const ValueKind& have, const ValueKind& want) {
+    if (want.basic == Basic::Named && want.type.found()) {
+        if (want.form != TypeForm::Procedure || (want.typeFlags & pascal::kReferenceTo) != 0) {
+            return want.form == TypeForm::Procedure ? kFitUnknown : -1;
+        }
+        const bool ofObject = (want.typeFlags & pascal::kOfObject) != 0;
+        return ofObject == (have.address == Address::Method) ? kExact : -1;
+    }
+    if (want.basic == Basic::Named || want.basic == Basic::Pointer ||
+        want.basic == Basic::OpenArray) {
+        return kFitUnknown;
+    }
+    return -1;
 }
 
 ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index) {
@@ -178,9 +235,15 @@ ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index)
     }
     const Declaration& decl = DeclOf(r, t);
     if (decl.kind == DeclKind::Type) {
-        // A cast is of its type; a type named as a value is a class reference (THTML_Text
-        // for a "class of" parameter), whose kind is not told here.
-        return IsCalled(ref) ? KindOfTypeDecl(r, t, 0) : ValueKind{};
+        // A cast is of its type; a class named as a value is a class reference (THTML_Text
+        // for a "class of" parameter).
+        if (IsCalled(ref)) {
+            return KindOfTypeDecl(r, t, 0);
+        }
+        const ValueKind named = KindOfTypeDecl(r, t, 0);
+        return named.basic == Basic::Named && named.form == TypeForm::Class
+                   ? ValueKind{.basic = Basic::ClassRef, .type = named.type}
+                   : ValueKind{};
     }
     if (decl.kind == DeclKind::Const && decl.type == kNone) {
         return {decl.flags & pascal::kConstInteger  ? Basic::Integer
@@ -249,8 +312,9 @@ ValueKind ArgumentKindOf(Resolver& r, std::uint32_t model, const pascal::Argumen
         case ArgumentKind::Real:
             return {Basic::Real};
         case ArgumentKind::Nil:
-        case ArgumentKind::AddressOf:
             return {Basic::Pointer};
+        case ArgumentKind::AddressOf:
+            return {.basic = Basic::Pointer, .address = AddressOf(r, model, argument.reference)};
         case ArgumentKind::Set:
             return {Basic::Set};
         case ArgumentKind::Reference:
@@ -267,6 +331,12 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want) {
     }
     if (have.basic == Basic::Unknown || want.basic == Basic::Unknown) {
         return kFitUnknown;
+    }
+    if (have.address != Address::None) {
+        return FitOfAddress(have, want);
+    }
+    if (have.basic == Basic::ClassRef) {
+        return FitOfClassRef(want);
     }
     if (want.basic == Basic::ArrayOfConst) {
         return have.basic == Basic::Set ? kExact : -1;

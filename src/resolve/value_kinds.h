@@ -25,6 +25,14 @@ enum class Basic : std::uint8_t {
     ArrayOfConst,  ///< an "array of const" parameter: takes a set constructor only
     OpenArray,     ///< "array of T": element says the kind of T
     Named,         ///< a type of the sources (type), or one they do not declare (name)
+    ClassRef,      ///< a class type named as a value (type): goes to a "class of" parameter
+};
+
+/// What an "@name" argument takes the address of, as far as overloads tell them apart.
+enum class Address : std::uint8_t {
+    None,     ///< no routine: a variable's address, nil, or not known
+    Routine,  ///< a routine of a unit or program: goes to a procedural type
+    Method,   ///< a method of an instance: goes to a "procedure of object"
 };
 
 struct ValueKind {
@@ -32,8 +40,10 @@ struct ValueKind {
     Target type{};            ///< Named: the type's declaration, when the set has it
     std::string_view name{};  ///< Named without a declaration: the name as written
     pascal::TypeForm form = pascal::TypeForm::Unknown;  ///< Named: what the type is
-    bool literal = false;            ///< a string or character literal: goes to a PChar too
-    Basic element = Basic::Unknown;  ///< OpenArray: the kind of its elements
+    bool literal = false;             ///< a string or character literal: goes to a PChar too
+    Basic element = Basic::Unknown;   ///< OpenArray: the kind of its elements
+    Address address = Address::None;  ///< Pointer: the "@name" of a routine or method
+    std::uint8_t typeFlags = 0;       ///< Named procedural type: its pascal::TypeFlag bits
 };
 
 /// FitOfKinds: the argument fits, but a kind was not known.
