@@ -569,6 +569,55 @@ bool DifferInStringsOnly(Resolver& r, const Reference& call, Target a, Target b)
     return strings;
 }
 
+/// Whether routine takes at each argument that goes to a string parameter the argument's
+/// very type, and has such a parameter.
+bool TakesTheArgumentsStrings(Resolver& r, std::uint32_t model, const Reference& call,
+                              Target routine) {
+    bool any = false;
+    for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
+        const Declaration* param = ParameterAt(r, routine, i);
+        if (param == nullptr) {
+            continue;
+        }
+        const ValueKind want = TypeKindOf(r, routine.model, param->type);
+        if (want.basic != Basic::String) {
+            continue;
+        }
+        const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
+        if (!SameStringType(ArgumentKindOf(r, model, arg), want)) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+/// Of routines that fit a call and tell one another apart by the strings they take only,
+/// the one whose strings are the arguments' very types: the compiler takes it, since the
+/// others cannot take those types too (two such routines would be one overload twice), so
+/// each needs a conversion somewhere. None when there is no such routine.
+Target TheOneInStrings(Resolver& r, std::uint32_t model, const Reference& call,
+                       const std::vector<Target>& fits) {
+    Target chosen;
+    for (const Target t : fits) {
+        if (TakesTheArgumentsStrings(r, model, call, t)) {
+            if (chosen.found()) {
+                return {};
+            }
+            chosen = t;
+        }
+    }
+    if (!chosen.found()) {
+        return {};
+    }
+    for (const Target t : fits) {
+        if (t != chosen && !DifferInStringsOnly(r, call, chosen, t)) {
+            return {};
+        }
+    }
+    return chosen;
+}
+
 Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
                      const std::vector<Target>& routines) {
     if (routines.size() == 1) {
@@ -613,11 +662,11 @@ Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
         return best;
     }
     if (tie || (bestDoubt && !DoubtsAlike(r, model, ref, best, fits))) {
-        return {};
+        return TheOneInStrings(r, model, ref, fits);
     }
     for (const Target t : fits) {
         if (t != best && DifferInStringsOnly(r, ref, best, t)) {
-            return {};
+            return TheOneInStrings(r, model, ref, fits);
         }
     }
     return best;

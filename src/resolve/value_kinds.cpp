@@ -90,6 +90,15 @@ Basic BasicNamed(const std::array<NamedBasic, N>& table, std::string_view name) 
 
 ValueKind KindOfUnknownName(std::string_view name) {
     const Basic basic = BasicNamed(kBuiltinTypes, name);
+    if (basic == Basic::String) {
+        ValueKind kind{basic};
+        for (const NamedBasic& entry : kBuiltinTypes) {
+            if (EqualsIgnoringAsciiCase(entry.name, name)) {
+                kind.stringName = entry.name;  // "string" without its model: not compared
+            }
+        }
+        return kind;
+    }
     if (basic != Basic::Unknown) {
         return {basic};
     }
@@ -111,7 +120,10 @@ ValueKind KindOfType(Resolver& r, TypeRef t, int hops) {
     const TypeExpr& type = m.types[t.type];
     switch (type.form) {
         case TypeForm::String:
-            return {Basic::String};
+            if (type.count == 0) {
+                return {.basic = Basic::String, .stringName = "string", .stringModel = t.model};
+            }
+            return {Basic::String};  // string[n]
         case TypeForm::Pointer:
             return {Basic::Pointer};
         case TypeForm::Subrange:
@@ -152,8 +164,10 @@ ValueKind KindOfTypeDecl(Resolver& r, Target decl, int hops) {
     }
     if (type.form == TypeForm::Distinct && type.element != kNone) {
         // "UTF8String = type AnsiString(CP_UTF8)": a string of its own code page.
-        const ValueKind element = KindOfType(r, {decl.model, type.element}, hops);
+        ValueKind element = KindOfType(r, {decl.model, type.element}, hops);
         if (element.basic == Basic::String) {
+            element.stringName = {};
+            element.type = decl;  // a type of its own
             return element;
         }
     }
@@ -389,6 +403,20 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want) {
         return kConverted;  // the kinds tell no PChar from a Pointer, which takes no literal
     }
     return -1;
+}
+
+bool SameStringType(const ValueKind& a, const ValueKind& b) {
+    if (a.basic != Basic::String || b.basic != Basic::String) {
+        return false;
+    }
+    if (a.type.found() || b.type.found()) {
+        return a.type == b.type;
+    }
+    if (a.stringName.empty() || !EqualsIgnoringAsciiCase(a.stringName, b.stringName)) {
+        return false;
+    }
+    // What "string" is depends on the model's switches ({$H+}, the mode).
+    return a.stringName != "string" || (a.stringModel == b.stringModel && a.stringModel != kNone);
 }
 
 bool SameTypeText(const SourceModel& model, std::uint32_t a, std::uint32_t b) {

@@ -44,6 +44,11 @@ struct ValueKind {
     Basic element = Basic::Unknown;   ///< OpenArray: the kind of its elements
     Address address = Address::None;  ///< Pointer: the "@name" of a routine or method
     std::uint8_t typeFlags = 0;       ///< Named procedural type: its pascal::TypeFlag bits
+    /// String: the compiler's name of its type ("unicodestring", "string"), empty when not
+    /// known; a distinct string type of the sources ("UTF8String") is its declaration, type.
+    std::string_view stringName{};
+    /// String named "string": the model it is written in, whose switches say what it is.
+    std::uint32_t stringModel = pascal::kNone;
 };
 
 /// FitOfKinds: the argument fits, but a kind was not known.
@@ -58,6 +63,10 @@ ValueKind ArgumentKindOf(Resolver& r, std::uint32_t model, const pascal::Argumen
 /// How well a value of kind have fits a parameter of kind want: 3 exactly, 2 by a
 /// conversion, kFitUnknown when that is not known, -1 not at all.
 int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want);
+
+/// Whether two string kinds are known to be one type: the same distinct type of the
+/// sources, or the same type of the compiler's ("string" only within one model).
+bool SameStringType(const ValueKind& a, const ValueKind& b);
 
 /// Whether two written types read the same (a heading repeated in the implementation).
 bool SameTypeText(const pascal::SourceModel& model, std::uint32_t a, std::uint32_t b);

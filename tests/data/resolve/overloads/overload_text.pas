@@ -2,7 +2,8 @@ unit overload_text;
 {$mode objfpc}
 // Put is overloaded across units: both units' Put are candidates. Solo is not, so this
 // unit's Solo hides the other's wherever it is used later. Store differs only in the kind
-// of string it takes, which the compiler ranks by code page.
+// of string it takes, which the compiler ranks by code page; Exists too, but an argument of
+// the very type one of them takes goes to that one (fcl-registry's ValueExists).
 
 interface
 
@@ -16,7 +17,32 @@ type
 procedure Store(const Text: TUtf8Text); overload; deprecated 'case517_a';
 procedure Store(const Text: UnicodeString); overload; deprecated 'case517_b';
 
+function Exists(const Name: UnicodeString): Boolean; overload; deprecated 'case529';
+function Exists(const Name: string): Boolean; overload; deprecated 'case530';
+procedure Look;
+
 implementation
+
+function Exists(const Name: UnicodeString): Boolean;
+begin
+  Result := Name <> '';
+end;
+
+function Exists(const Name: string): Boolean;
+begin
+  Result := Exists(UnicodeString(Name));
+end;
+
+procedure Look;
+var
+  Key: string;
+  Wide: UnicodeString;
+begin
+  Key := 'key';
+  Wide := 'wide';
+  if Exists(Key) and Exists(Wide) then
+    Key := '';
+end;
 
 procedure Put(const Text: string);
 begin

@@ -19,6 +19,8 @@ begin
   Text := Conv(1.5) + Conv(7, 3) + Conv('text');
   Store(Text);
   Store(UnicodeString(Text));
+  if Exists(Text) then
+    Look;
   Bag := TBag.Create;
   Bag.Add(1);
   Bag.Add('xy');
