@@ -592,6 +592,26 @@ bool TakesTheArgumentsStrings(Resolver& r, std::uint32_t model, const Reference&
     return any;
 }
 
+/// Whether routines a and b take one type at each argument of call that does not go to a
+/// string in both.
+bool TakeOneTypeButStrings(Resolver& r, const Reference& call, Target a, Target b) {
+    for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
+        const Declaration* pa = ParameterAt(r, a, i);
+        const Declaration* pb = ParameterAt(r, b, i);
+        if (pa == nullptr || pb == nullptr) {
+            return false;
+        }
+        if (TypeKindOf(r, a.model, pa->type).basic == Basic::String &&
+            TypeKindOf(r, b.model, pb->type).basic == Basic::String) {
+            continue;
+        }
+        if (!SameParameterTypes(r, a.model, pa->type, b.model, pb->type)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// Of routines that fit a call and tell one another apart by the strings they take only,
 /// the one whose strings are the arguments' very types: the compiler takes it, since the
 /// others cannot take those types too (two such routines would be one overload twice), so
@@ -611,7 +631,7 @@ Target TheOneInStrings(Resolver& r, std::uint32_t model, const Reference& call,
         return {};
     }
     for (const Target t : fits) {
-        if (t != chosen && !DifferInStringsOnly(r, call, chosen, t)) {
+        if (t != chosen && !TakeOneTypeButStrings(r, call, chosen, t)) {
             return {};
         }
     }
