@@ -303,24 +303,9 @@ bool SameParameters(Resolver& r, Target a, Target b) {
 /// The method an override overrides: the nearest ancestor's method of its name that takes
 /// the same parameters; none when an ancestor is not known.
 Target OverriddenBy(Resolver& r, Target t) {
-    const Declaration& decl = DeclOf(r, t);
-    Body body{t.model, decl.scope, kNone};
-    for (int hop = 0; hop < kMaxHops; ++hop) {
-        body = AncestorOf(r, body);
-        if (!body.found() || body.scope == kNone) {
-            return {};
-        }
-        const SourceModel& m = ModelOf(r, body.model);
-        FoundNames found;
-        FindNames(*r.names[body.model], m, body.scope, decl.name, found);
-        for (const std::uint32_t d : found) {
-            if ((d & kUsesBit) == 0 && IsRoutine(m.declarations[d]) &&
-                SameParameters(r, {body.model, d}, t)) {
-                return {body.model, d};
-            }
-        }
-    }
-    return {};
+    return NearestInAncestors(r, t, [&](Target inherited) {
+        return IsRoutine(DeclOf(r, inherited)) && SameParameters(r, inherited, t);
+    });
 }
 
 /// Whether the compiler goes on looking past routine t for more of its name: t is declared

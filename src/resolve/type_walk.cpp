@@ -77,11 +77,27 @@ Body BodyOf(Resolver& r, TypeRef t) {
     }
 }
 
-/// The type of what a declaration holds or gives: a variable's, a function's result, a
-/// constructor's class.
+/// The property that gives t its type and parameters: t itself, or for a property that
+/// only changes an inherited one ("property Items; default;"), the nearest ancestor's of
+/// its name that gives a type; none when no ancestor does.
+Target PropertyWithType(Resolver& r, Target t) {
+    const Declaration& decl = DeclOf(r, t);
+    if (decl.type != kNone || (decl.flags & pascal::kRedeclared) == 0 || decl.scope == kNone) {
+        return t;
+    }
+    return NearestInAncestors(r, t, [&](Target inherited) {
+        const Declaration& d = DeclOf(r, inherited);
+        return d.kind == DeclKind::Property && d.type != kNone;
+    });
+}
+
 TypeRef ValueTypeOf(Resolver& r, Target t) {
     const SourceModel& m = ModelOf(r, t.model);
     const Declaration& decl = m.declarations[t.declaration];
+    if (decl.kind == DeclKind::Property && decl.type == kNone) {
+        const Target inherited = PropertyWithType(r, t);
+        return inherited.found() && inherited != t ? ValueTypeOf(r, inherited) : TypeRef{};
+    }
     switch (decl.kind) {
         case DeclKind::Var:
         case DeclKind::ThreadVar:
@@ -123,7 +139,7 @@ TypeRef DefaultPropertyType(Resolver& r, Body body) {
             }
             const Declaration& decl = ModelOf(r, body.model).declarations[entry.index];
             if (decl.kind == DeclKind::Property && (decl.flags & pascal::kDefaultProperty) != 0) {
-                return {body.model, decl.type};
+                return ValueTypeOf(r, {body.model, entry.index});  // redeclared: inherited
             }
         }
         body = AncestorOf(r, body);
@@ -320,11 +336,20 @@ TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* sel
     const Reference& base = ModelOf(r, model).references[ref];
     const Target t = ResolveReference(r, model, ref);
     if (!t.found()) {
-        if (self != nullptr && base.reach == pascal::Reach::Plain && base.postfix == 0 &&
-            EqualsIgnoringAsciiCase(base.name, "Self")) {
-            *self = EnclosingMethodClass(r, model, base.scope, nullptr);
+        if (base.reach != pascal::Reach::Plain || !EqualsIgnoringAsciiCase(base.name, "Self")) {
+            return {};
         }
-        return {};
+        const Body own = EnclosingMethodClass(r, model, base.scope, nullptr);
+        if (base.postfix == 0) {
+            if (self != nullptr) {
+                *self = own;
+            }
+            return {};
+        }
+        // Self[i]: the default array property of the method's class.
+        return own.found() && own.type != kNone
+                   ? ApplyPostfix(r, {own.model, own.type}, base.postfix, 0)
+                   : TypeRef{};
     }
     const Declaration& decl = DeclOf(r, t);
     TypeRef type;
@@ -340,7 +365,9 @@ TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* sel
             type = made.found() ? made : type;
         }
         // A function's call gives its result; an index of an array property its element.
-        const bool indexed = decl.kind == DeclKind::Property && decl.signature != kNone &&
+        const Target property = decl.kind == DeclKind::Property ? PropertyWithType(r, t) : t;
+        const bool indexed = decl.kind == DeclKind::Property && property.found() &&
+                             DeclOf(r, property).signature != kNone &&
                              pascal::PostfixAt(base.postfix, 0) == pascal::kIndex;
         first = (IsRoutine(decl) && IsCalled(base)) || indexed ? 1 : 0;
     }

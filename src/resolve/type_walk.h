@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pascal/source_model.h"
+#include "resolve/name_index.h"
 #include "resolve/name_resolver.h"
 
 namespace codeglow::resolve {
@@ -87,5 +88,28 @@ Body EnclosingMethodClass(Resolver& r, std::uint32_t model, std::uint32_t scope,
 
 /// The body of the class a type body inherits from: the first type of its ancestor list.
 Body AncestorOf(Resolver& r, Body body);
+
+/// The nearest ancestor's declaration of the name member t (of a type body) declares for
+/// which accept(its target) holds; none when no ancestor that is known has one.
+template <typename Accept>
+Target NearestInAncestors(Resolver& r, Target t, Accept accept) {
+    constexpr int kMaxAncestors = 32;
+    const pascal::Declaration& decl = DeclOf(r, t);
+    Body body{t.model, decl.scope, pascal::kNone};
+    for (int hop = 0; hop < kMaxAncestors; ++hop) {
+        body = AncestorOf(r, body);
+        if (!body.found() || body.scope == pascal::kNone) {
+            return {};
+        }
+        FoundNames found;
+        FindNames(*r.names[body.model], ModelOf(r, body.model), body.scope, decl.name, found);
+        for (const std::uint32_t index : found) {
+            if ((index & kUsesBit) == 0 && accept(Target{body.model, index})) {
+                return {body.model, index};
+            }
+        }
+    }
+    return {};
+}
 
 }  // namespace codeglow::resolve

@@ -1,6 +1,6 @@
 program class_members;
 {$mode objfpc}
-uses member_kinds;
+uses member_kinds, member_redeclared;
 
 var
   Stack: TStack;
