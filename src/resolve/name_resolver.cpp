@@ -623,6 +623,44 @@ Target TheOneInStrings(Resolver& r, std::uint32_t model, const Reference& call,
     return chosen;
 }
 
+/// One of routines when they are all functions whose results are one type.
+Target WithOneResult(Resolver& r, const std::vector<Target>& routines) {
+    const auto resultOf = [&](Target t) {
+        const Declaration& d = DeclOf(r, t);
+        return d.signature == kNone ? kNone : ModelOf(r, t.model).signatures[d.signature].result;
+    };
+    if (routines.size() < 2 || resultOf(routines[0]) == kNone) {
+        return {};
+    }
+    for (const Target t : routines) {
+        if (resultOf(t) == kNone || !SameParameterTypes(r, routines[0].model, resultOf(routines[0]),
+                                                        t.model, resultOf(t))) {
+            return {};
+        }
+    }
+    return routines[0];
+}
+
+Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
+                     const std::vector<Target>& routines);
+
+/// ChooseRoutine, noting for a call it leaves unresolved what the fitting overloads give
+/// when that is one type.
+Target ChooseRoutineOrResult(Resolver& r, std::uint32_t model, const Reference& ref,
+                             const std::vector<Target>& routines) {
+    const Target chosen = ChooseRoutine(r, model, ref, routines);
+    if (!chosen.found() && IsCalled(ref)) {
+        std::vector<Target> fitting;
+        for (const Target t : routines) {
+            if (TakesCount(r, t, ArgumentCountOf(ref))) {
+                fitting.push_back(t);
+            }
+        }
+        r.alike = WithOneResult(r, fitting);
+    }
+    return chosen;
+}
+
 Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
                      const std::vector<Target>& routines) {
     if (routines.size() == 1) {
@@ -741,7 +779,7 @@ Target Choose(Resolver& r, std::uint32_t model, const Reference& ref, const Cand
         });
         return twice ? Target{} : *chosen;
     }
-    return ChooseRoutine(r, model, ref, routines);
+    return ChooseRoutineOrResult(r, model, ref, routines);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1209,13 +1247,23 @@ Target ResolveReference(Resolver& r, std::uint32_t model, std::uint32_t referenc
     }
     asked.state = kBusy;
     ++r.depth;
+    r.alike = {};
     const Target answer = Compute(r, model, reference);
+    if (r.alike.found() && !answer.found()) {
+        r.resultsAlike.emplace((std::uint64_t{model} << 32) | reference, r.alike);
+    }
+    r.alike = {};  // set by this reference's overloads, or by one asked on the way
     --r.depth;
     // Found again: the map may have grown meanwhile.
     Resolver::Answer& done = answerOf();
     done.state = kDone;
     done.target = answer;
     return answer;
+}
+
+Target OverloadWithTheResult(const Resolver& r, std::uint32_t model, std::uint32_t reference) {
+    const auto found = r.resultsAlike.find((std::uint64_t{model} << 32) | reference);
+    return found == r.resultsAlike.end() ? Target{} : found->second;
 }
 
 }  // namespace codeglow::resolve

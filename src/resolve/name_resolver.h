@@ -70,6 +70,10 @@ struct Resolver {
     };
     std::vector<Answer> firstAnswers{};
     std::unordered_map<std::uint64_t, Answer> otherAnswers{};
+    /// For a call left unresolved among overloads whose results are all one type (IntToStr's
+    /// three), one of them: what the call gives, by (model << 32 | reference).
+    std::unordered_map<std::uint64_t, Target> resultsAlike{};
+    Target alike{};  ///< what the last overloads left unresolved set, for resultsAlike
     std::vector<std::uint32_t> implicitUnits{};      ///< system, objpas: models or kNone
     std::vector<std::vector<UsedUnit>> usedUnits{};  ///< per model: by section, last first
     int depth = 0;
@@ -84,5 +88,11 @@ Target HeadingOf(Resolver& resolver, Target t);
 
 /// The declaration reference (of model) names; for a declaring name, its declaration.
 Target ResolveReference(Resolver& resolver, std::uint32_t model, std::uint32_t reference);
+
+/// For a reference ResolveReference found no declaration for because the overloads it
+/// calls tie, one of them when their results are all one type; none otherwise. Not a link:
+/// only what the call gives.
+Target OverloadWithTheResult(const Resolver& resolver, std::uint32_t model,
+                             std::uint32_t reference);
 
 }  // namespace codeglow::resolve

@@ -238,6 +238,10 @@ ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index)
     const Reference& ref = ModelOf(r, model).references[index];
     const Target t = ResolveReference(r, model, index);
     if (!t.found()) {
+        if (const Target alike = OverloadWithTheResult(r, model, index); alike.found()) {
+            const TypeRef type = ApplyPostfix(r, ValueTypeOf(r, alike), ref.postfix, 1);
+            return type.found() && type.type != kNone ? KindOfType(r, type, 0) : ValueKind{};
+        }
         if (!IsCalled(ref)) {
             // The compiler's own constants.
             const bool truth = EqualsIgnoringAsciiCase(ref.name, "true") ||

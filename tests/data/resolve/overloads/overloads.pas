@@ -2,7 +2,7 @@ program overloads;
 {$mode objfpc}
 // Overloads chosen by argument count and type, across units and across a class and its
 // ancestor.
-uses overload_numbers, overload_text, overload_nodes, overload_parts, overload_callbacks;
+uses overload_numbers, overload_text, overload_nodes, overload_parts, overload_callbacks, overload_results;
 
 var
   Bag: TBag;
