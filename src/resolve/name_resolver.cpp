@@ -554,10 +554,47 @@ bool DifferInStringsOnly(Resolver& r, const Reference& call, Target a, Target b)
     return strings;
 }
 
-/// Whether routine takes at each argument that goes to a string parameter the argument's
-/// very type, and has such a parameter.
-bool TakesTheArgumentsStrings(Resolver& r, std::uint32_t model, const Reference& call,
-                              Target routine) {
+/// The kinds of value whose types overloads may tell apart by name alone.
+bool IsScalar(Basic basic) {
+    return basic == Basic::String || basic == Basic::Integer || basic == Basic::Real ||
+           basic == Basic::Char || basic == Basic::Boolean;
+}
+
+/// Whether two written types are the very same type: the same declaration at the end of
+/// their aliases, or the same type the sources do not declare ("Integer", whose size the
+/// mode sets, only within one model).
+bool IdenticalTypes(Resolver& r, std::uint32_t modelA, std::uint32_t a, std::uint32_t modelB,
+                    std::uint32_t b) {
+    if (a == kNone || b == kNone) {
+        return false;
+    }
+    const TypeIdentity ia = IdentityOf(r, modelA, a);
+    const TypeIdentity ib = IdentityOf(r, modelB, b);
+    if (ia.decl.found() || ib.decl.found()) {
+        return ia.decl == ib.decl;
+    }
+    return !ia.name.empty() && EqualsIgnoringAsciiCase(ia.name, ib.name) &&
+           (!EqualsIgnoringAsciiCase(ia.name, "integer") || modelA == modelB);
+}
+
+/// The type of what a named argument holds, as written; none for any other argument.
+TypeRef ArgumentType(Resolver& r, std::uint32_t model, const pascal::Argument& arg) {
+    if (arg.kind != pascal::ArgumentKind::Reference || arg.reference == kNone) {
+        return {};
+    }
+    const Target t = ResolveReference(r, model, arg.reference);
+    if (!t.found()) {
+        return {};
+    }
+    const Reference& ref = ModelOf(r, model).references[arg.reference];
+    const unsigned first = IsRoutine(DeclOf(r, t)) && IsCalled(ref) ? 1 : 0;
+    return ApplyPostfix(r, ValueTypeOf(r, t), ref.postfix, first);
+}
+
+/// Whether routine takes at each argument that goes to a string, a number, a character or
+/// a Boolean the argument's very type, and has such a parameter.
+bool TakesTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& call,
+                            Target routine) {
     bool any = false;
     for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
         const Declaration* param = ParameterAt(r, routine, i);
@@ -565,29 +602,37 @@ bool TakesTheArgumentsStrings(Resolver& r, std::uint32_t model, const Reference&
             continue;
         }
         const ValueKind want = TypeKindOf(r, routine.model, param->type);
-        if (want.basic != Basic::String) {
+        if (!IsScalar(want.basic)) {
             continue;
         }
         const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
-        if (!SameStringType(ArgumentKindOf(r, model, arg), want)) {
-            return false;
+        if (want.basic == Basic::String) {
+            if (!SameStringType(ArgumentKindOf(r, model, arg), want)) {
+                return false;
+            }
+        } else {
+            const TypeRef type = ArgumentType(r, model, arg);
+            if (!type.found() ||
+                !IdenticalTypes(r, type.model, type.type, routine.model, param->type)) {
+                return false;
+            }
         }
         any = true;
     }
     return any;
 }
 
-/// Whether routines a and b take one type at each argument of call that does not go to a
-/// string in both.
-bool TakeOneTypeButStrings(Resolver& r, const Reference& call, Target a, Target b) {
+/// Whether routines a and b take one type at each argument of call where they do not both
+/// take a value of one scalar kind (strings both, numbers both).
+bool TakeOneTypeButScalars(Resolver& r, const Reference& call, Target a, Target b) {
     for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
         const Declaration* pa = ParameterAt(r, a, i);
         const Declaration* pb = ParameterAt(r, b, i);
         if (pa == nullptr || pb == nullptr) {
             return false;
         }
-        if (TypeKindOf(r, a.model, pa->type).basic == Basic::String &&
-            TypeKindOf(r, b.model, pb->type).basic == Basic::String) {
+        const Basic ka = TypeKindOf(r, a.model, pa->type).basic;
+        if (IsScalar(ka) && ka == TypeKindOf(r, b.model, pb->type).basic) {
             continue;
         }
         if (!SameParameterTypes(r, a.model, pa->type, b.model, pb->type)) {
@@ -597,15 +642,16 @@ bool TakeOneTypeButStrings(Resolver& r, const Reference& call, Target a, Target 
     return true;
 }
 
-/// Of routines that fit a call and tell one another apart by the strings they take only,
-/// the one whose strings are the arguments' very types: the compiler takes it, since the
-/// others cannot take those types too (two such routines would be one overload twice), so
-/// each needs a conversion somewhere. None when there is no such routine.
-Target TheOneInStrings(Resolver& r, std::uint32_t model, const Reference& call,
-                       const std::vector<Target>& fits) {
+/// Of routines that fit a call and tell one another apart only by which string, number,
+/// character or Boolean type they take, the one that takes the arguments' very types: the
+/// compiler takes it, since the others cannot take those types too (two such routines
+/// would be one overload twice), so each needs a conversion somewhere. None when there is
+/// no such routine.
+Target TheOneOfTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& call,
+                                 const std::vector<Target>& fits) {
     Target chosen;
     for (const Target t : fits) {
-        if (TakesTheArgumentsStrings(r, model, call, t)) {
+        if (TakesTheArgumentsTypes(r, model, call, t)) {
             if (chosen.found()) {
                 return {};
             }
@@ -616,7 +662,7 @@ Target TheOneInStrings(Resolver& r, std::uint32_t model, const Reference& call,
         return {};
     }
     for (const Target t : fits) {
-        if (t != chosen && !TakeOneTypeButStrings(r, call, chosen, t)) {
+        if (t != chosen && !TakeOneTypeButScalars(r, call, chosen, t)) {
             return {};
         }
     }
@@ -705,11 +751,11 @@ Target ChooseRoutine(Resolver& r, std::uint32_t model, const Reference& ref,
         return best;
     }
     if (tie || (bestDoubt && !DoubtsAlike(r, model, ref, best, fits))) {
-        return TheOneInStrings(r, model, ref, fits);
+        return TheOneOfTheArgumentsTypes(r, model, ref, fits);
     }
     for (const Target t : fits) {
         if (t != best && DifferInStringsOnly(r, ref, best, t)) {
-            return TheOneInStrings(r, model, ref, fits);
+            return TheOneOfTheArgumentsTypes(r, model, ref, fits);
         }
     }
     return best;
