@@ -324,8 +324,17 @@ ExprInfo ParseParenthesized(Parser& ps, unsigned flags) {
     Accept(ps, Symbol::RParen);
     const bool postfix = IsSym(ps, Symbol::Dot) || IsSym(ps, Symbol::Caret) ||
                          IsSym(ps, Symbol::LBracket) || IsSym(ps, Symbol::LParen);
+    // "(PDisplay(d))^.fd" is "PDisplay(d)^.fd": what follows a lone designator in
+    // parentheses goes on from its last name.
+    const bool designator =
+        items == 1 && inner.kind == ArgumentKind::Reference && inner.reference != kNone;
     if (postfix) {
-        ParsePostfix(ps, kNone, RefContext::Code, false);
+        const std::uint32_t last =
+            ParsePostfix(ps, designator ? inner.reference : kNone, RefContext::Code, false);
+        if (designator) {
+            inner.reference = last;
+            return inner;
+        }
     }
     if (items == 1 && !postfix) {
         return inner;

@@ -1,7 +1,8 @@
 program chains;
 {$mode objfpc}
 // Dotted chains: each name after a dot is looked up in the type of what is before it:
-// fields, properties, function results, pointers, array elements and typecasts.
+// fields, properties, function results, pointers, array elements and typecasts, a
+// typecast or a designator in parentheses too.
 uses chain_types;
 
 var
@@ -23,6 +24,8 @@ begin
   Point.X := Node.Items[0].Y + Node[1].X;
   Any := Node;
   TNode(Any).Link := (Any as TNode).Next;
+  (TNode(Any)).Link := (Node.Link).Next;
+  (Node.Origin)^.X := (Sizes[1]).Corner.Y;
   with Node.Size do
     Corner.Y := X;
   Point.Y := MakePoint(1, 2).X + MakePoint(3, 4).Y;
