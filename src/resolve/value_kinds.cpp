@@ -216,9 +216,9 @@ int FitOfClassRef(const ValueKind& want) {
 }
 
 // How a routine's or a method's address fits a parameter: a procedural type of its sort
-// exactly (its parameters are not compared), one of the other sort, a class, record or enum
-// not at all, and an untyped pointer or a type the sources do not declare as far as the
-// kinds can tell.
+// and an untyped pointer exactly (the procedural type's parameters are not compared, so
+// two of them, or one and a pointer, are a tie), one of the other sort, a class, record or
+// enum not at all, and a type the sources do not declare as far as the kinds can tell.
 int FitOfAddress(const ValueKind& have, const ValueKind& want) {
     if (want.basic == Basic::Named && want.type.found()) {
         if (want.form != TypeForm::Procedure || (want.typeFlags & pascal::kReferenceTo) != 0) {
@@ -227,11 +227,10 @@ int FitOfAddress(const ValueKind& have, const ValueKind& want) {
         const bool ofObject = (want.typeFlags & pascal::kOfObject) != 0;
         return ofObject == (have.address == Address::Method) ? kExact : -1;
     }
-    if (want.basic == Basic::Named || want.basic == Basic::Pointer ||
-        want.basic == Basic::OpenArray) {
-        return kFitUnknown;
+    if (want.basic == Basic::Pointer) {
+        return kExact;
     }
-    return -1;
+    return want.basic == Basic::Named || want.basic == Basic::OpenArray ? kFitUnknown : -1;
 }
 
 ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index) {
