@@ -47,17 +47,25 @@ bool Is(std::string_view word, std::string_view lower) {
     return true;
 }
 
-// Whether the comment text starts with is an {$else} or {$elseif ...} directive.
-bool StartsElse(std::string_view text) {
-    const std::size_t at = text.starts_with("{$") ? 2 : text.starts_with("(*$") ? 3 : kNone;
-    if (at == kNone) {
-        return false;
+// The name of the directive whose comment opens at text[at] ("{$" or "(*$"): the letters
+// after the "$", up to where, past them; empty when the comment is no directive.
+std::string_view DirectiveWord(std::string_view text, std::size_t at, std::size_t& past) {
+    std::size_t i = at + (text[at] == '{' ? 1 : 2);
+    if (i >= text.size() || text[i] != '$') {
+        return {};
     }
-    std::size_t end = at;
-    while (end < text.size() && IsLetter(text[end])) {
-        ++end;
+    const std::size_t wordStart = ++i;
+    while (i < text.size() && IsLetter(text[i])) {
+        ++i;
     }
-    const std::string_view word = text.substr(at, end - at);
+    past = i;
+    return text.substr(wordStart, i - wordStart);
+}
+
+// Whether the comment that opens at text[at] is an {$else} or {$elseif ...} directive.
+bool OpensElse(std::string_view text, std::size_t at) {
+    std::size_t past = 0;
+    const std::string_view word = DirectiveWord(text, at, past);
     return Is(word, "else") || Is(word, "elseif");
 }
 
@@ -329,15 +337,8 @@ void FollowOutline(LinkFinder& finder, std::string_view text, std::size_t start,
 
 bool FindIncludeName(std::string_view text, std::size_t at, std::size_t& start, std::size_t& end) {
     const bool brace = text[at] == '{';
-    std::size_t i = at + (brace ? 1 : 2);
-    if (i >= text.size() || text[i] != '$') {
-        return false;
-    }
-    const std::size_t wordStart = ++i;
-    while (i < text.size() && IsLetter(text[i])) {
-        ++i;
-    }
-    const std::string_view word = text.substr(wordStart, i - wordStart);
+    std::size_t i = 0;
+    const std::string_view word = DirectiveWord(text, at, i);
     if (!(Is(word, "i") || Is(word, "include")) || i >= text.size() || !IsBlank(text[i])) {
         return false;
     }
@@ -373,7 +374,7 @@ void LinkFinder::FollowQuote(std::string_view text, std::size_t at, bool opens) 
 }
 
 void LinkFinder::CommentOpens(std::string_view text, std::size_t at) {
-    if (usesMayGoOn && StartsElse(text.substr(at))) {
+    if (usesMayGoOn && OpensElse(text, at)) {
         inUses = true;  // the clause's other branch, if a unit's name comes first
         usesReopened = true;
         usesMayGoOn = false;
