@@ -313,38 +313,44 @@ TEST(SiteRun, AFileReadOncePerPartLinksEachPartAsItsReadingDoes) {
         << user;
 }
 
+// The page of main.pas, a unit that calls Helper's Nudge, published with identifier links
+// beside Helper and the files of more (name, text).
+std::string PageOfHelpersUser(const test::TempDir& dir, const std::string& main,
+                              const std::vector<std::pair<std::string, std::string>>& more) {
+    Write(dir.path / "tree/helper.pas",
+          "unit Helper;\ninterface\nprocedure Nudge;\nimplementation\nprocedure Nudge;\nbegin\n"
+          "end;\nend.\n");
+    for (const auto& [name, text] : more) {
+        Write(dir.path / "tree" / name, text);
+    }
+    Write(dir.path / "tree/main.pas", main);
+    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    return test::ReadFile(dir.path / "site/main.pas.html");
+}
+
 // A uses clause in an include file (fcl-registry's xregreg.inc) names units for the unit
 // that includes it.
 TEST(SiteRun, AUsesClauseInAnIncludeFileNamesItsUnits) {
     test::TempDir dir;
-    Write(dir.path / "tree/helper.pas",
-          "unit Helper;\ninterface\nprocedure Nudge;\nimplementation\nprocedure Nudge;\nbegin\n"
-          "end;\nend.\n");
-    Write(dir.path / "tree/more.inc", "uses Helper;\n");
-    Write(dir.path / "tree/main.pas",
-          "unit Main;\ninterface\nprocedure Run;\nimplementation\n{$I more.inc}\nprocedure Run;\n"
-          "begin\n  Nudge;\nend;\nend.\n");
-    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
-    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-    const std::string main = test::ReadFile(dir.path / "site/main.pas.html");
+    const std::string main = PageOfHelpersUser(
+        dir,
+        "unit Main;\ninterface\nprocedure Run;\nimplementation\n{$I more.inc}\nprocedure Run;\n"
+        "begin\n  Nudge;\nend;\nend.\n",
+        {{"more.inc", "uses Helper;\n"}});
     EXPECT_NE(main.find("  <a href=\"helper.pas.html#d-Nudge\">Nudge</a>;"), std::string::npos)
         << main;
 }
 
-TEST(SiteRun, AUsesClauseWithAnotherClauseInItsElseBranchNamesTheUnitsOfBoth) {
+TEST(SiteRun, AUsesClauseGoesOnIntoTheElseBranchAfterItsSemicolon) {
     // Off Windows the clause is "uses Helper;"; the ";" of the branch that is off does not
     // end it.
     test::TempDir dir;
-    Write(dir.path / "tree/helper.pas",
-          "unit Helper;\ninterface\nprocedure Nudge;\nimplementation\nprocedure Nudge;\nbegin\n"
-          "end;\nend.\n");
-    Write(
-        dir.path / "tree/main.pas",
+    const std::string main = PageOfHelpersUser(
+        dir,
         "unit Main;\ninterface\nuses\n{$ifdef WINDOWS}\n  Windows;\n{$else}\n  Helper;\n"
-        "{$endif}\nprocedure Run;\nimplementation\nprocedure Run;\nbegin\n  Nudge;\nend;\nend.\n");
-    const test::RunResult run = RunSite({"--identifier-links", "tree", "site"}, dir.path);
-    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-    const std::string main = test::ReadFile(dir.path / "site/main.pas.html");
+        "{$endif}\nprocedure Run;\nimplementation\nprocedure Run;\nbegin\n  Nudge;\nend;\nend.\n",
+        {});
     EXPECT_NE(main.find("  <a href=\"helper.pas.html\">Helper</a>;"), std::string::npos) << main;
     EXPECT_NE(main.find("  <a href=\"helper.pas.html#d-Nudge\">Nudge</a>;"), std::string::npos)
         << main;
