@@ -571,12 +571,11 @@ std::string PageHref(std::string_view from, std::string_view to) {
             shared = i + 1;
         }
     }
-    const std::size_t up =
-        directory.size() <= shared
-            ? 0
-            : 1 + static_cast<std::size_t>(
-                      std::count(directory.begin() + static_cast<std::ptrdiff_t>(shared),
-                                 directory.end(), '/'));
+    const std::size_t up = directory.size() <= shared
+                               ? 0
+                               : 1 + static_cast<std::size_t>(std::count(
+                                         directory.begin() + static_cast<std::ptrdiff_t>(shared),
+                                         directory.end(), '/'));
     std::string href;
     for (std::size_t k = 0; k < up; ++k) {
         href += "../";

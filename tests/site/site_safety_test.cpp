@@ -71,8 +71,8 @@ TEST(SiteSafety, RunsStartedTogetherTakeTurnsAndLeaveTheSiteOneRunWould) {
     for (int i = 0; i < kRuns; ++i) {
         test::RunResult result;
         ASSERT_TRUE(test::WaitFor(runs[i], 60000, result)) << "run " << i;
-        EXPECT_EQ(result.exitStatus, 0) << "run " << i << ": " << result.standardError
-                                        << result.standardOutput;
+        EXPECT_EQ(result.exitStatus, 0)
+            << "run " << i << ": " << result.standardError << result.standardOutput;
         EXPECT_EQ(result.standardError.find("exists and was not written"), std::string::npos)
             << result.standardError;
         waitedForAnother += result.standardError.find("waiting for the run that is publishing") !=
