@@ -86,8 +86,14 @@ struct UnitLibrary {
     std::mutex mutex{};
     std::condition_variable loaded{};  ///< a unit being parsed is in units now
     std::unordered_set<std::uint32_t> loading{};
-    std::unordered_map<std::uint32_t, std::shared_ptr<const UnitInterface>> units{};
-    std::size_t bytes = 0;  ///< what the units kept take
+    /// A unit kept, null for one that could not be read, and when a page last asked for it.
+    struct Kept {
+        std::shared_ptr<const UnitInterface> unit{};
+        std::uint64_t asked = 0;
+    };
+    std::unordered_map<std::uint32_t, Kept> units{};
+    std::uint64_t asks = 0;  ///< how many times pages have asked for units
+    std::size_t bytes = 0;   ///< what the units kept take
     /// By unit: the links of its page and its include files' not yet handed over.
     std::unordered_map<std::uint32_t, std::shared_ptr<IncludedLinks>> included{};
     /// Room for a parse's tokens, kept from one parse to the next.
@@ -130,8 +136,7 @@ std::unique_ptr<UnitLibrary> MakeUnitLibrary(const std::vector<TreeSource>& tree
 /// The units whose interfaces are best parsed before any page asks for them, the largest
 /// first (compiled: the bytes each source compiles from): System, ObjPas and those most
 /// sources use, since otherwise every thread's first page waits for the one thread parsing
-/// each, and those whose interfaces take long, since otherwise a small page that uses one
-/// late in the run waits for its parse at the end.
+/// each.
 std::vector<std::uint32_t> UnitsToParseFirst(const UnitLibrary& library,
                                              const std::vector<std::uint64_t>& compiled);
 

@@ -609,8 +609,8 @@ constexpr std::uint64_t kSearchBudget = 64ull << 20;
 // for each byte of the unit and the files it includes (tokens, names and their links).
 constexpr std::uint64_t kLinkingBudget = 256ull << 20;
 constexpr std::uint64_t kLinkingBytesPerByte = 10;
-// A page whose share is this part of the budget or more does not wait for the interfaces
-// parsed first.
+// A page whose share is this part of the budget or more starts before the others and does
+// not wait for the interfaces parsed first.
 constexpr std::uint64_t kStartsAtOnce = 8;
 constexpr std::size_t kKeptBuffer = 256 << 10;
 
@@ -929,20 +929,41 @@ void ConvertOne(Run& run, Worker& worker, SiteFile& file) {
     }
 }
 
-// Does work for each of files on options.jobs threads, largest share first so that no long
-// file starts last, within the memory budget (with identifier links, by what each unit
-// compiles from). A file whose share is a part 1/k of the budget or more is taken only by
-// the first k threads: no more of its size fit in the budget at once, and each thread's
-// heap keeps room for the largest file it has converted. A thread whose file's share is not
-// free does smaller files that fit meanwhile.
-template <typename Work>
-void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work work,
-                 std::size_t progressTotal = 0) {
-    const std::uint64_t whole = BudgetOf(run);
+// The order ForEachFile takes files in: largest share first, so that no long file starts
+// last; or, for pages with identifier links, those whose share starts at once (largest
+// first), then the rest as the tree has them, so that the pages being written use the units
+// of a few directories, and the others' interfaces can be let go.
+enum class FileOrder : std::uint8_t { LargestFirst, TreeAfterLargest };
+
+void SortFiles(Run& run, std::vector<SiteFile*>& files, FileOrder order) {
     const auto shareOf = [&](const SiteFile& f) { return ShareOf(run, f); };
+    if (order == FileOrder::TreeAfterLargest) {
+        const auto startsAtOnce = [&](const SiteFile& f) {
+            const std::uint64_t share = shareOf(f);
+            return share >= kLinkingBudget / kStartsAtOnce ? share : 0;
+        };
+        std::sort(files.begin(), files.end(), [&](const SiteFile* a, const SiteFile* b) {
+            return startsAtOnce(*a) != startsAtOnce(*b) ? startsAtOnce(*a) > startsAtOnce(*b)
+                                                        : a < b;
+        });
+        return;
+    }
     std::stable_sort(files.begin(), files.end(), [&](const SiteFile* a, const SiteFile* b) {
         return shareOf(*a) != shareOf(*b) ? shareOf(*a) > shareOf(*b) : a->size > b->size;
     });
+}
+
+// Does work for each of files on options.jobs threads in order, within the memory budget
+// (with identifier links, by what each unit compiles from). A file whose share is a part 1/k
+// of the budget or more is taken only by the first k threads: no more of its size fit in
+// the budget at once, and each thread's heap keeps room for the largest file it has
+// converted. A thread whose file's share is not free does later files that fit meanwhile.
+template <typename Work>
+void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work work,
+                 std::size_t progressTotal = 0, FileOrder order = FileOrder::LargestFirst) {
+    const std::uint64_t whole = BudgetOf(run);
+    const auto shareOf = [&](const SiteFile& f) { return ShareOf(run, f); };
+    SortFiles(run, files, order);
     // The shares as the files stood before any was read: reading a file sets its size while
     // other threads look for files that fit.
     std::vector<std::uint64_t> shares(files.size());
@@ -964,9 +985,6 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
         worker.bytes.reserve(kKeptBuffer);
         ConfigureDecoder(worker.decoder, run.options.legacyEncoding);
         const std::uint64_t largest = whole / (lanes++ + 1);
-        // Shares fall as sizes do: this thread's files are those from the first that fits.
-        const auto fits = std::partition_point(
-            shares.begin(), shares.end(), [&](std::uint64_t share) { return share > largest; });
         const auto take = [&](std::size_t i) {
             return !taken[i].load(std::memory_order_relaxed) && !taken[i].exchange(true);
         };
@@ -995,9 +1013,8 @@ void ForEachFile(Run& run, std::vector<SiteFile*> files, bool showProgress, Work
             }
             return false;
         };
-        for (std::size_t i = static_cast<std::size_t>(fits - shares.begin());
-             i < files.size() && !platform::BreakRequested(); ++i) {
-            if (!take(i)) {
+        for (std::size_t i = 0; i < files.size() && !platform::BreakRequested(); ++i) {
+            if (shares[i] > largest || !take(i)) {
                 continue;
             }
             const std::uint64_t share = shares[i];
@@ -1159,7 +1176,7 @@ void ConvertAll(Run& run) {
                 run.progress.bytes += follower->size;
             }
         },
-        total);
+        total, run.units != nullptr ? FileOrder::TreeAfterLargest : FileOrder::LargestFirst);
     std::vector<std::uint64_t>().swap(run.linkShares);
     LetGoOfWordTables();
     if (run.units != nullptr) {
