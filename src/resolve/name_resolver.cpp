@@ -588,7 +588,7 @@ TypeRef ArgumentType(Resolver& r, std::uint32_t model, const pascal::Argument& a
     }
     const Reference& ref = ModelOf(r, model).references[arg.reference];
     const unsigned first = IsRoutine(DeclOf(r, t)) && IsCalled(ref) ? 1 : 0;
-    return ApplyPostfix(r, ValueTypeOf(r, t), ref.postfix, first);
+    return ApplyPostfix(r, ValueTypeOf(r, t), model, ref, first);
 }
 
 /// Whether routine takes at each argument that goes to a string, a number, a character or

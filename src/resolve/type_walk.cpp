@@ -149,7 +149,12 @@ TypeRef DefaultPropertyType(Resolver& r, Body body) {
 
 /// The type after the postfix operators from the first'th: an index of an array gives its
 /// element, a dereference a pointer's; a call of a procedural value its result.
-TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint16_t postfix, unsigned first) {
+TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint32_t model, const Reference& ref,
+                     unsigned first) {
+    const std::uint16_t postfix = ref.postfix;
+    const pascal::CompilerMode mode = ModelOf(r, model).scopes[ref.scope].mode;
+    const bool autoderef =
+        mode == pascal::CompilerMode::Delphi || mode == pascal::CompilerMode::DelphiUnicode;
     for (unsigned i = first; i < 8 && t.found(); ++i) {
         const pascal::PostfixOp op = pascal::PostfixAt(postfix, i);
         if (op == pascal::kPostfixEnd) {
@@ -169,6 +174,16 @@ TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint16_t postfix, unsigned fir
             t = DefaultPropertyType(r, {t.model, type.scope, t.type});
         } else if (op == pascal::kDeref && type.form == TypeForm::Pointer) {
             t = {t.model, type.element};
+        } else if (op == pascal::kIndex && type.form == TypeForm::Pointer) {
+            // The Delphi modes index a pointer to an array as the array; otherwise an index
+            // of a pointer is pointer arithmetic, and gives what it points to.
+            const TypeRef pointee = {t.model, type.element};
+            const TypeRef array = autoderef ? Unalias(r, pointee) : TypeRef{};
+            const TypeExpr* arrayType =
+                array.found() ? &ModelOf(r, array.model).types[array.type] : nullptr;
+            t = arrayType != nullptr && arrayType->form == TypeForm::Array && arrayType->count <= 1
+                    ? TypeRef{array.model, arrayType->element}
+                    : pointee;
         } else if (op == pascal::kCall && type.form == TypeForm::Procedure &&
                    type.signature != kNone) {
             t = {t.model, m.signatures[type.signature].result};
@@ -348,7 +363,7 @@ TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* sel
         }
         // Self[i]: the default array property of the method's class.
         return own.found() && own.type != kNone
-                   ? ApplyPostfix(r, {own.model, own.type}, base.postfix, 0)
+                   ? ApplyPostfix(r, {own.model, own.type}, model, base, 0)
                    : TypeRef{};
     }
     const Declaration& decl = DeclOf(r, t);
@@ -371,7 +386,7 @@ TypeRef TypeAfter(Resolver& r, std::uint32_t model, std::uint32_t ref, Body* sel
                              pascal::PostfixAt(base.postfix, 0) == pascal::kIndex;
         first = (IsRoutine(decl) && IsCalled(base)) || indexed ? 1 : 0;
     }
-    return ApplyPostfix(r, type, base.postfix, first);
+    return ApplyPostfix(r, type, model, base, first);
 }
 
 Body BodyWithMembers(Resolver& r, TypeRef type) {

@@ -57,8 +57,9 @@ Body BodyOf(Resolver& r, TypeRef t);
 /// constructor's class.
 TypeRef ValueTypeOf(Resolver& r, Target t);
 
-/// The type after the postfix operators from the first'th.
-TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint16_t postfix, unsigned first);
+/// The type after the postfix operators of ref (a reference of model) from the first'th.
+TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint32_t model, const pascal::Reference& ref,
+                     unsigned first);
 
 /// The type of what a dot after reference ref reaches into: a type's own (TFoo.Create,
 /// or a cast TFoo(x).Bar), or the type of what the name holds, after its postfix. An

@@ -238,7 +238,7 @@ ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index)
     const Target t = ResolveReference(r, model, index);
     if (!t.found()) {
         if (const Target alike = OverloadWithTheResult(r, model, index); alike.found()) {
-            const TypeRef type = ApplyPostfix(r, ValueTypeOf(r, alike), ref.postfix, 1);
+            const TypeRef type = ApplyPostfix(r, ValueTypeOf(r, alike), model, ref, 1);
             return type.found() && type.type != kNone ? KindOfType(r, type, 0) : ValueKind{};
         }
         if (!IsCalled(ref)) {
@@ -273,7 +273,7 @@ ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index)
         return decl.owner == kNone ? ValueKind{} : KindOfTypeDecl(r, {t.model, decl.owner}, 0);
     }
     const unsigned first = IsRoutine(decl) && IsCalled(ref) ? 1 : 0;
-    const TypeRef type = ApplyPostfix(r, ValueTypeOf(r, t), ref.postfix, first);
+    const TypeRef type = ApplyPostfix(r, ValueTypeOf(r, t), model, ref, first);
     if (type.found() && type.type != kNone) {
         return KindOfType(r, type, 0);
     }

@@ -10,6 +10,9 @@ type
     Y: Integer deprecated 'case602';
   end;
 
+  TPoints = array[0..1] of TPoint;
+  PPoints = ^TPoints;
+
   TSize = record
     X: Integer deprecated 'case603';
     Corner: TPoint deprecated 'case604';

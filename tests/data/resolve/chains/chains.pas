@@ -2,13 +2,14 @@ program chains;
 {$mode objfpc}
 // Dotted chains: each name after a dot is looked up in the type of what is before it:
 // fields, properties, function results, pointers, array elements and typecasts, a
-// typecast or a designator in parentheses too.
-uses chain_types;
+// typecast or a designator in parentheses too, and an index of a pointer.
+uses chain_types, chain_pointers;
 
 var
   Node: TNode;
   Point: TPoint;
   Spot: PPoint;
+  Rows: PPoints;
   Sizes: array[1..2] of TSize;
   Any: TObject;
 begin
@@ -19,6 +20,10 @@ begin
   Point := Node.Bounds.Corner;
   Spot := @Point;
   Spot^.X := Spot^.Y;
+  // Out of the Delphi modes an index of a pointer is pointer arithmetic: what it points to.
+  Spot[0].X := Spot[0].Y;
+  Rows := nil;
+  Rows[0][1].X := Rows^[0].Y;
   Node.Origin^.Y := Node.Bounds.X;
   Sizes[1].Corner.X := Sizes[2].X;
   Point.X := Node.Items[0].Y + Node[1].X;
