@@ -591,10 +591,22 @@ TypeRef ArgumentType(Resolver& r, std::uint32_t model, const pascal::Argument& a
     return ApplyPostfix(r, ValueTypeOf(r, t), model, ref, first);
 }
 
-/// Whether routine takes at each argument that goes to a string, a number, a character or
-/// a Boolean the argument's very type, and has such a parameter.
-bool TakesTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& call,
-                            Target routine) {
+/// Whether every one of routines takes at parameter i the very type routine takes there.
+bool AllTakeItsType(Resolver& r, const std::vector<Target>& routines, Target routine,
+                    const Declaration& param, std::uint32_t i) {
+    return std::all_of(routines.begin(), routines.end(), [&](Target t) {
+        const Declaration* other = ParameterAt(r, t, i);
+        return other != nullptr &&
+               IdenticalTypes(r, t.model, other->type, routine.model, param.type);
+    });
+}
+
+/// Whether routine (one of fits) takes at each argument that goes to a string, a number, a
+/// character or a Boolean the argument's very type, and has such a parameter. An argument
+/// whose type is not known passes where every one of fits takes one type (SizeOf(Integer)
+/// for an Integer they all take).
+bool TakesTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& call, Target routine,
+                            const std::vector<Target>& fits) {
     bool any = false;
     for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
         const Declaration* param = ParameterAt(r, routine, i);
@@ -612,6 +624,9 @@ bool TakesTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& c
             }
         } else {
             const TypeRef type = ArgumentType(r, model, arg);
+            if (!type.found() && AllTakeItsType(r, fits, routine, *param, i)) {
+                continue;
+            }
             if (!type.found() ||
                 !IdenticalTypes(r, type.model, type.type, routine.model, param->type)) {
                 return false;
@@ -651,7 +666,7 @@ Target TheOneOfTheArgumentsTypes(Resolver& r, std::uint32_t model, const Referen
                                  const std::vector<Target>& fits) {
     Target chosen;
     for (const Target t : fits) {
-        if (TakesTheArgumentsTypes(r, model, call, t)) {
+        if (TakesTheArgumentsTypes(r, model, call, t, fits)) {
             if (chosen.found()) {
                 return {};
             }

@@ -21,7 +21,39 @@ function Exists(const Name: UnicodeString): Boolean; overload; deprecated 'case5
 function Exists(const Name: string): Boolean; overload; deprecated 'case530';
 procedure Look;
 
+type
+  TKind = (kNone, kNumber);
+
+function Fetch(const Name: UnicodeString; Buffer: Pointer; Size: Integer;
+  out Kind: TKind): Integer; overload; deprecated 'case536';
+function Fetch(const Name: string; Buffer: Pointer; Size: Integer;
+  out Kind: TKind): Integer; overload; deprecated 'case537';
+function ReadNumber(const Name: UnicodeString): Integer;
+
 implementation
+
+function Fetch(const Name: UnicodeString; Buffer: Pointer; Size: Integer;
+  out Kind: TKind): Integer;
+begin
+  Kind := kNone;
+  Result := Size;
+end;
+
+function Fetch(const Name: string; Buffer: Pointer; Size: Integer;
+  out Kind: TKind): Integer;
+begin
+  Result := Fetch(UnicodeString(Name), Buffer, Size, Kind);
+end;
+
+function ReadNumber(const Name: UnicodeString): Integer;
+var
+  Kind: TKind;
+  Text: string;
+begin
+  Text := 'text';
+  Fetch(Name, @Result, SizeOf(Integer), Kind);
+  Fetch(Text, @Result, SizeOf(Integer), Kind);
+end;
 
 function Exists(const Name: UnicodeString): Boolean;
 begin
