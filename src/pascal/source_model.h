@@ -266,6 +266,8 @@ enum RefFlag : std::uint16_t {
     kSpecialized = 1u << 5,      ///< followed by <type arguments> (typeArgumentCount of them)
     kPostfixOverflow = 1u << 6,  ///< more postfix operators than postfix holds
     kEscaped = 1u << 7,          ///< written "&name": its & is the byte before pos
+    /// The type of "X as T": the expression is a value of it, as a cast T(X) would be.
+    kAsTarget = 1u << 8,
 };
 
 /// The postfix operators applied to a name before the next dot or the end of the

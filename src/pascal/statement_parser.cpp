@@ -693,8 +693,10 @@ ExprInfo ParseExpression(Parser& ps, unsigned flags) {
         return {};
     }
     ExprInfo result;
+    ExprInfo second;  // what the second term is, for "X as T"
     int terms = 0;
     bool operators = false;
+    bool onlyAs = true;  // every operator is "as"
     bool negated = false;
     bool addressed = false;
     bool other = false;
@@ -719,14 +721,24 @@ ExprInfo ParseExpression(Parser& ps, unsigned flags) {
         }
         if (++terms == 1) {
             result = primary;
+        } else if (terms == 2) {
+            second = primary;
         }
         if (!IsBinaryOperator(ps)) {
             break;
         }
+        onlyAs = onlyAs && IsWord(ps, Word::As);
         PassOperator(ps);
         operators = true;
     }
     result.empty = ps.at == start;
+    // "X as T" is a value of the type T names, whatever X is.
+    if (terms == 2 && onlyAs && !other && !negated && !addressed &&
+        second.kind == ArgumentKind::Reference && second.reference != kNone) {
+        ps.model.references[second.reference].flags |= kAsTarget;
+        second.empty = false;
+        return second;
+    }
     if (terms != 1 || operators || other) {
         result.kind = ArgumentKind::Other;
         result.text = {};

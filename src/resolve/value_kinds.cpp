@@ -254,8 +254,8 @@ ValueKind KindOfReference(Resolver& r, std::uint32_t model, std::uint32_t index)
     if (decl.kind == DeclKind::Type) {
         // A cast is of its type; a class named as a value is a class reference (THTML_Text
         // for a "class of" parameter).
-        if (IsCalled(ref)) {
-            return KindOfTypeDecl(r, t, 0);
+        if (IsCalled(ref) || (ref.flags & pascal::kAsTarget) != 0) {
+            return KindOfTypeDecl(r, t, 0);  // a cast, or "X as T"
         }
         const ValueKind named = KindOfTypeDecl(r, t, 0);
         return named.basic == Basic::Named && named.form == TypeForm::Class

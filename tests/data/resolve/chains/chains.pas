@@ -2,7 +2,7 @@ program chains;
 {$mode objfpc}
 // Dotted chains: each name after a dot is looked up in the type of what is before it:
 // fields, properties, function results, pointers, array elements and typecasts, a
-// typecast or a designator in parentheses too, and an index of a pointer.
+// typecast, an "as" or a designator in parentheses too, and an index of a pointer.
 uses chain_types, chain_pointers;
 
 var
@@ -33,6 +33,8 @@ begin
   (Node.Origin)^.X := (Sizes[1]).Corner.Y;
   with Node.Size do
     Corner.Y := X;
+  with Any as TNode do
+    Value {not:case612} := (Any as TNode)[0].X;
   Point.Y := MakePoint(1, 2).X + MakePoint(3, 4).Y;
   Node.Free;
 end.

@@ -49,7 +49,7 @@ begin
     Frame.Place.Top := Length(Caption);
   with Window.Frame.Place do
     Top := Left;
-  // Of an expression whose type is not followed here: its members may be any name.
+  // Of "X as T": the members of T.
   with TObject(Window) as TWindow do
     Caption {not:case712} := 'as';
   Caption := Window.Caption;
