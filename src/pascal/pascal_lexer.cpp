@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "codeglow/ascii_case.h"
 #include "highlight/keywords.h"
@@ -166,6 +167,8 @@ struct Lexer {
     bool inAsm = false;
     bool inProperty = false;
     bool scopedEnums = false;
+    bool longStrings = false;     ///< {$H+}
+    bool unicodeStrings = false;  ///< "string" is UnicodeString when longStrings
     std::uint8_t flags = kTokenActive;
     CompilerMode mode = CompilerMode::Fpc;
     // The first bytes and lengths of the defines that carry a value: a name that matches
@@ -188,9 +191,17 @@ std::uint64_t LengthBit(std::size_t length) {
 }
 
 void TakeConditions(Lexer& lx) {
+    if (lx.conditions.mode != lx.mode) {
+        // A mode sets {$H} and unicode strings as it defines them.
+        lx.longStrings = lx.conditions.mode == CompilerMode::Delphi ||
+                         lx.conditions.mode == CompilerMode::DelphiUnicode;
+        lx.unicodeStrings = lx.conditions.mode == CompilerMode::DelphiUnicode;
+    }
+    const bool ansiStrings = lx.longStrings && !lx.unicodeStrings;
     lx.flags = static_cast<std::uint8_t>((IsActive(lx.conditions) ? kTokenActive : 0) |
                                          (IsDoubtful(lx.conditions) ? kTokenDoubtful : 0) |
-                                         (lx.scopedEnums ? kTokenScopedEnums : 0));
+                                         (lx.scopedEnums ? kTokenScopedEnums : 0) |
+                                         (ansiStrings ? kTokenAnsiStrings : 0));
     lx.mode = lx.conditions.mode;
     lx.macroFirsts = 0;
     lx.macroLengths = 0;
@@ -292,31 +303,83 @@ void FollowInclude(Lexer& lx, std::string_view name, std::uint32_t line) {
                 .stopped = lx.stopped};
     inner.inAsm = lx.inAsm;
     inner.scopedEnums = lx.scopedEnums;
+    inner.longStrings = lx.longStrings;
+    inner.unicodeStrings = lx.unicodeStrings;
+    inner.mode = lx.mode;
     LexFile(inner);
     lx.scopedEnums = inner.scopedEnums;
+    lx.longStrings = inner.longStrings;
+    lx.unicodeStrings = inner.unicodeStrings;
     TakeConditions(lx);
+}
+
+// What follows word (lower case) at the start of a directive, any case, past blanks; none
+// when the directive does not start with it.
+std::optional<std::string_view> AfterWord(std::string_view directive, std::string_view word) {
+    if (directive.size() < word.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (LowerAsciiChar(directive[k]) != word[k]) {
+            return std::nullopt;
+        }
+    }
+    std::size_t k = word.size();
+    if (k < directive.size() && kNameByte[static_cast<unsigned char>(directive[k])]) {
+        return std::nullopt;  // a longer name
+    }
+    while (k < directive.size() && directive[k] == ' ') {
+        ++k;
+    }
+    return directive.substr(k);
+}
+
+// Whether a switch's value turns it on (+, on) or off (-, off); unset when it is neither.
+std::optional<bool> SwitchValue(std::string_view value) {
+    if (value.starts_with("+") ||
+        (value.size() >= 2 && LowerAsciiChar(value[0]) == 'o' && LowerAsciiChar(value[1]) == 'n')) {
+        return true;
+    }
+    if (value.starts_with("-") ||
+        (value.size() >= 2 && LowerAsciiChar(value[0]) == 'o' && LowerAsciiChar(value[1]) == 'f')) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 // {$scopedenums on|off} (or +/-), any case.
 void FollowScopedEnums(Lexer& lx, std::string_view directive) {
-    constexpr std::string_view kName = "scopedenums";
-    if (directive.size() <= kName.size()) {
+    if (const auto value = AfterWord(directive, "scopedenums")) {
+        lx.scopedEnums = SwitchValue(*value).value_or(lx.scopedEnums);
+    }
+}
+
+// {$H+} and {$H-}, also in a list of switches ({$R-,H+}), {$longstrings on|off}, and
+// {$modeswitch unicodestrings}: what "string" means from here on.
+void FollowStringSwitches(Lexer& lx, std::string_view directive) {
+    if (const auto value = AfterWord(directive, "longstrings")) {
+        lx.longStrings = SwitchValue(*value).value_or(lx.longStrings);
         return;
     }
-    for (std::size_t k = 0; k < kName.size(); ++k) {
-        if (LowerAsciiChar(directive[k]) != kName[k]) {
+    if (const auto value = AfterWord(directive, "modeswitch")) {
+        if (const auto rest = AfterWord(*value, "unicodestrings")) {
+            // Unicode strings on turn {$H+} on; off, {$H} is what the mode makes it.
+            lx.unicodeStrings = SwitchValue(*rest).value_or(true);
+            lx.longStrings = lx.unicodeStrings || lx.mode == CompilerMode::Delphi ||
+                             lx.mode == CompilerMode::DelphiUnicode;
+        }
+        return;
+    }
+    // Single-letter switches: "H+", "R-,H+", each a letter and its sign.
+    for (std::size_t k = 0; k + 1 < directive.size(); k += 3) {
+        const char letter = LowerAsciiChar(directive[k]);
+        const char sign = directive[k + 1];
+        if ((sign != '+' && sign != '-') || (k + 2 < directive.size() && directive[k + 2] != ',')) {
             return;
         }
-    }
-    std::size_t k = kName.size();
-    while (k < directive.size() && directive[k] == ' ') {
-        ++k;
-    }
-    const std::string_view value = directive.substr(k);
-    if (value.starts_with("+") || (value.size() >= 2 && LowerAsciiChar(value[1]) == 'n')) {
-        lx.scopedEnums = true;
-    } else if (value.starts_with("-") || (value.size() >= 2 && LowerAsciiChar(value[1]) == 'f')) {
-        lx.scopedEnums = false;
+        if (letter == 'h') {
+            lx.longStrings = sign == '+';
+        }
     }
 }
 
@@ -330,6 +393,7 @@ void TakeDirective(Lexer& lx, std::uint32_t line, std::size_t textStart, std::si
             FollowInclude(lx, name, line);
         }
         FollowScopedEnums(lx, directive);
+        FollowStringSwitches(lx, directive);
     }
     ApplyDirective(lx.conditions, directive);
     TakeConditions(lx);

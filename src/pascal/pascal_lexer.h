@@ -67,6 +67,9 @@ enum TokenFlag : std::uint8_t {
     /// A name defined as a macro with a value ({$define extdecl:=cdecl}); when the value
     /// is one word, code is that word's.
     kTokenMacro = 1u << 4,
+    /// "string" is AnsiString here: {$H+} or {$longstrings on}, or a Delphi mode, and no
+    /// unicode strings.
+    kTokenAnsiStrings = 1u << 5,
 };
 
 /// A token: 16 bytes, since a large unit has millions. Its line and column follow from its

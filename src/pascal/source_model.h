@@ -202,6 +202,7 @@ enum TypeFlag : std::uint8_t {
     kOfObject = 1u << 1,  ///< "procedure of object"
     kIsNested = 1u << 2,  ///< "procedure is nested"
     kReferenceTo = 1u << 3,
+    kAnsiString = 1u << 4,  ///< "string" where it means AnsiString ({$H+}, the Delphi mode)
 };
 
 struct TypeExpr {

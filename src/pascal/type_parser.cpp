@@ -512,6 +512,7 @@ std::uint32_t ParseType(Parser& ps, std::uint32_t owner) {
             }
             return AddType(ps, TypeForm::File);
         case Word::String: {
+            const bool ansiString = (Tok(ps).flags & kTokenAnsiStrings) != 0;
             Next(ps);
             const bool shortString = Accept(ps, Symbol::LBracket);
             if (shortString) {
@@ -520,6 +521,9 @@ std::uint32_t ParseType(Parser& ps, std::uint32_t owner) {
             }
             const std::uint32_t type = AddType(ps, TypeForm::String);
             ps.model.types[type].count = shortString ? 1 : 0;
+            if (ansiString && !shortString) {
+                ps.model.types[type].flags |= kAnsiString;
+            }
             return type;
         }
         case Word::Procedure:

@@ -120,6 +120,9 @@ ValueKind KindOfType(Resolver& r, TypeRef t, int hops) {
     const TypeExpr& type = m.types[t.type];
     switch (type.form) {
         case TypeForm::String:
+            if (type.count == 0 && (type.flags & pascal::kAnsiString) != 0) {
+                return {.basic = Basic::String, .stringName = "ansistring"};
+            }
             if (type.count == 0) {
                 return {.basic = Basic::String, .stringName = "string", .stringModel = t.model};
             }

@@ -191,6 +191,24 @@ TEST(LexerConditions, TokensCarryTheModeAndScopedEnums) {
     EXPECT_EQ(byName["d"]->flags & kTokenScopedEnums, 0);
 }
 
+TEST(LexerConditions, TokensCarryWhetherStringMeansAnsiString) {
+    // Each name, and whether "string" means AnsiString at it.
+    const std::string text =
+        "a {$H+} b {$H-} c {$R-,H+} d {$longstrings off} e {$LONGSTRINGS ON} f "
+        "{$modeswitch unicodestrings} g {$modeswitch unicodestrings-} h {$mode delphi} i "
+        "{$mode objfpc} j {$hints on} k {$mode delphiunicode} l";
+    const std::vector<std::pair<std::string_view, bool>> expected = {
+        {"a", false}, {"b", true},  {"c", false}, {"d", true},  {"e", false}, {"f", true},
+        {"g", false}, {"h", false}, {"i", true},  {"j", false}, {"k", false}, {"l", false}};
+    const ConditionalState start = StartConditionals({}, CompilerMode::ObjFpc);
+    for (const auto& [name, ansi] : expected) {
+        EXPECT_EQ((FlagsOf(text, name, start) & kTokenAnsiStrings) != 0, ansi) << name;
+    }
+    // A Delphi mode to start with is {$H+} too.
+    EXPECT_NE(FlagsOf("x", "x", StartConditionals({}, CompilerMode::Delphi)) & kTokenAnsiStrings,
+              0);
+}
+
 TEST(LexerConditions, AMacroNameTakesTheWordOfItsValue) {
     const std::string text = "{$macro on}{$define extdecl:=cdecl}{$define two:=a b} extdecl two";
     const std::vector<Token> tokens = Lex(text);
@@ -238,6 +256,23 @@ IncludeText ReadFromTable(void* context, std::string_view name, std::uint16_t) {
         return {};
     }
     return {true, found->second};
+}
+
+TEST(LexerIncludes, AnIncludedFileGoesOnWithTheStringSwitchesAndGivesBackItsOwn) {
+    IncludeTable table{{{"a.inc", "x {$H-} y"}}, {}};
+    LexOptions options{.readInclude = ReadFromTable, .includeContext = &table};
+    ConditionalState conditions = StartConditionals({}, CompilerMode::ObjFpc);
+    std::vector<Token> tokens;
+    std::vector<SourceFile> files;
+    LexSource("{$H+} p {$I a.inc} q", conditions, options, tokens, files);
+    std::string seen;
+    for (const Token& token : tokens) {
+        if (token.kind == TokenKind::Identifier) {
+            seen += std::string(TokenText(files, token)) +
+                    ((token.flags & kTokenAnsiStrings) != 0 ? "+ " : "- ");
+        }
+    }
+    EXPECT_EQ(seen, "p+ x+ y- q- ");
 }
 
 TEST(LexerIncludes, TakeTheIncludedTokensInPlaceWithTheirFileAndPosition) {

@@ -3,7 +3,10 @@ unit overload_text;
 // Put is overloaded across units: both units' Put are candidates. Solo is not, so this
 // unit's Solo hides the other's wherever it is used later. Store differs only in the kind
 // of string it takes, which the compiler ranks by code page; Exists too, but an argument of
-// the very type one of them takes goes to that one (fcl-registry's ValueExists).
+// the very type one of them takes goes to that one (fcl-registry's ValueExists), and so
+// does Fetch's where its other arguments' types are not known but all of them take one
+// type there (fcl-registry's GetData with SizeOf(Integer)). A "string" of a unit with
+// {$H+} is an AnsiString (Say).
 
 interface
 
@@ -30,7 +33,28 @@ function Fetch(const Name: string; Buffer: Pointer; Size: Integer;
   out Kind: TKind): Integer; overload; deprecated 'case537';
 function ReadNumber(const Name: UnicodeString): Integer;
 
+procedure Say(const Text: AnsiString); overload; deprecated 'case538';
+procedure Say(const Text: UnicodeString); overload; deprecated 'case539';
+procedure Announce;
+
 implementation
+
+uses overload_strings;
+
+procedure Say(const Text: AnsiString);
+begin
+end;
+
+procedure Say(const Text: UnicodeString);
+begin
+end;
+
+procedure Announce;
+begin
+  Say(Caption);
+  Say(Title);
+  Say(UnicodeString(Caption));
+end;
 
 function Fetch(const Name: UnicodeString; Buffer: Pointer; Size: Integer;
   out Kind: TKind): Integer;
