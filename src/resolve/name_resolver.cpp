@@ -638,7 +638,9 @@ bool TakesTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& c
 }
 
 /// Whether routines a and b take one type at each argument of call where they do not both
-/// take a value of one scalar kind (strings both, numbers both).
+/// take a string, a number, a character or a Boolean: where a takes the argument's very
+/// type there, b needs a conversion, to a string or number of another size or kind, which
+/// fpc ranks below none.
 bool TakeOneTypeButScalars(Resolver& r, const Reference& call, Target a, Target b) {
     for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
         const Declaration* pa = ParameterAt(r, a, i);
@@ -646,8 +648,8 @@ bool TakeOneTypeButScalars(Resolver& r, const Reference& call, Target a, Target 
         if (pa == nullptr || pb == nullptr) {
             return false;
         }
-        const Basic ka = TypeKindOf(r, a.model, pa->type).basic;
-        if (IsScalar(ka) && ka == TypeKindOf(r, b.model, pb->type).basic) {
+        if (IsScalar(TypeKindOf(r, a.model, pa->type).basic) &&
+            IsScalar(TypeKindOf(r, b.model, pb->type).basic)) {
             continue;
         }
         if (!SameParameterTypes(r, a.model, pa->type, b.model, pb->type)) {

@@ -25,7 +25,33 @@ type
     procedure Take(Letter: Char); deprecated 'case513';
   end;
 
+// Of Emit, the one that takes the argument's very type: the others need a conversion, to
+// another size of integer or to a real (dbus' AppendArgument).
+procedure Emit(const Value: Byte); overload; deprecated 'case540';
+procedure Emit(const Value: SmallInt); overload; deprecated 'case541';
+procedure Emit(const Value: Double); overload; deprecated 'case542';
+procedure Relay(const Small: SmallInt; const Tiny: Byte; const Real: Double);
+
 implementation
+
+procedure Emit(const Value: Byte);
+begin
+end;
+
+procedure Emit(const Value: SmallInt);
+begin
+end;
+
+procedure Emit(const Value: Double);
+begin
+end;
+
+procedure Relay(const Small: SmallInt; const Tiny: Byte; const Real: Double);
+begin
+  Emit(Small);
+  Emit(Tiny);
+  Emit(Real);
+end;
 
 procedure Put(Value: Integer);
 begin
