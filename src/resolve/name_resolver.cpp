@@ -481,7 +481,13 @@ int ArgumentFit(Resolver& r, std::uint32_t model, const Reference& call, Target 
         return 0;
     }
     const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
-    return FitOfKinds(r, ArgumentKindOf(r, model, arg), TypeKindOf(r, routine.model, param->type));
+    const ValueKind have = ArgumentKindOf(r, model, arg);
+    const ValueKind want = TypeKindOf(r, routine.model, param->type);
+    if ((param->flags & (pascal::kVarParam | pascal::kOutParam)) != 0 &&
+        NeverTakesTheVariable(have, want)) {
+        return -1;
+    }
+    return FitOfKinds(r, have, want);
 }
 
 int FitOf(Resolver& r, std::uint32_t model, const Reference& call, Target routine, bool& doubt) {

@@ -411,6 +411,46 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want) {
     return -1;
 }
 
+bool NeverTakesTheVariable(const ValueKind& have, const ValueKind& want) {
+    const bool scalar = have.basic == Basic::Integer || have.basic == Basic::Real ||
+                        have.basic == Basic::String || have.basic == Basic::Char ||
+                        have.basic == Basic::Boolean;
+    if (!scalar || have.literal) {
+        return false;
+    }
+    switch (want.basic) {
+        case Basic::Pointer:
+        case Basic::Set:
+        case Basic::ArrayOfConst:
+        case Basic::OpenArray:
+        case Basic::ClassRef:
+            return true;
+        case Basic::Named:
+            if (want.type.found()) {
+                switch (want.form) {
+                    case TypeForm::Class:
+                    case TypeForm::Record:
+                    case TypeForm::Object:
+                    case TypeForm::Interface:
+                    case TypeForm::Array:
+                    case TypeForm::ArrayOfConst:
+                    case TypeForm::Set:
+                    case TypeForm::File:
+                    case TypeForm::Procedure:
+                    case TypeForm::Pointer:
+                    case TypeForm::ClassOf:
+                        return true;
+                    default:
+                        return false;  // an enum, a subrange, an alias not followed
+                }
+            }
+            return EqualsIgnoringAsciiCase(want.name, "variant") ||
+                   EqualsIgnoringAsciiCase(want.name, "olevariant");
+        default:
+            return false;
+    }
+}
+
 bool SameStringType(const ValueKind& a, const ValueKind& b) {
     if (a.basic != Basic::String || b.basic != Basic::String) {
         return false;

@@ -68,6 +68,11 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want);
 /// sources, or the same type of the compiler's ("string" only within one model).
 bool SameStringType(const ValueKind& a, const ValueKind& b);
 
+/// Whether a var or out parameter that wants want can never take a variable that has have:
+/// it takes a variable of its very type, so a string, number, character or Boolean goes to
+/// no pointer, set, array, record, class or Variant there.
+bool NeverTakesTheVariable(const ValueKind& have, const ValueKind& want);
+
 /// Whether two written types read the same (a heading repeated in the implementation).
 bool SameTypeText(const pascal::SourceModel& model, std::uint32_t a, std::uint32_t b);
 

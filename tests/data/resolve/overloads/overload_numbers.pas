@@ -19,6 +19,8 @@ type
     procedure Mix(Other: TBag); overload; deprecated 'case511';
   end;
 
+  TByteList = array of Byte;
+
   TBigBag = class(TBag)
     // With `overload` the ancestor's Add stay visible; Take hides the ancestor's.
     procedure Add(Value: Double); overload; deprecated 'case512';
@@ -32,7 +34,54 @@ procedure Emit(const Value: SmallInt); overload; deprecated 'case541';
 procedure Emit(const Value: Double); overload; deprecated 'case542';
 procedure Relay(const Small: SmallInt; const Tiny: Byte; const Real: Double);
 
+// A var parameter takes a variable of its very type: a Byte goes to no Variant or class.
+procedure Grab(var Value: Byte); overload; deprecated 'case543';
+procedure Grab(var Value: Variant); overload; deprecated 'case544';
+procedure Grab(var Value: TBag); overload; deprecated 'case545';
+procedure Grab(var Value: Word); overload; deprecated 'case546';
+procedure Grab(var Value: TByteList); overload; deprecated 'case547';
+procedure Collect(var Tiny: Byte);
+
 implementation
+
+procedure Grab(var Value: Byte);
+begin
+  Value := 0;
+end;
+
+procedure Grab(var Value: Variant);
+begin
+  Value := 0;
+end;
+
+procedure Grab(var Value: TBag);
+begin
+  Value := nil;
+end;
+
+procedure Grab(var Value: Word);
+begin
+  Value := 0;
+end;
+
+procedure Grab(var Value: TByteList);
+begin
+  Value := nil;
+end;
+
+procedure Collect(var Tiny: Byte);
+var
+  Any: Variant;
+  Bag: TBag;
+  Wide: Word;
+  List: TByteList;
+begin
+  Grab(Tiny);
+  Grab(Any);
+  Grab(Bag);
+  Grab(Wide);
+  Grab(List);
+end;
 
 procedure Emit(const Value: Byte);
 begin
