@@ -310,6 +310,7 @@ void FollowInclude(Lexer& lx, std::string_view name, std::uint32_t line) {
     lx.scopedEnums = inner.scopedEnums;
     lx.longStrings = inner.longStrings;
     lx.unicodeStrings = inner.unicodeStrings;
+    lx.mode = inner.mode;  // a mode the file set has set {$H} already
     TakeConditions(lx);
 }
 

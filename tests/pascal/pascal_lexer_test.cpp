@@ -259,12 +259,12 @@ IncludeText ReadFromTable(void* context, std::string_view name, std::uint16_t) {
 }
 
 TEST(LexerIncludes, AnIncludedFileGoesOnWithTheStringSwitchesAndGivesBackItsOwn) {
-    IncludeTable table{{{"a.inc", "x {$H-} y"}}, {}};
+    IncludeTable table{{{"a.inc", "x {$H-} y"}, {"b.inc", "{$mode objfpc}{$H+}"}}, {}};
     LexOptions options{.readInclude = ReadFromTable, .includeContext = &table};
-    ConditionalState conditions = StartConditionals({}, CompilerMode::ObjFpc);
+    ConditionalState conditions = StartConditionals({});
     std::vector<Token> tokens;
     std::vector<SourceFile> files;
-    LexSource("{$H+} p {$I a.inc} q", conditions, options, tokens, files);
+    LexSource("{$H+} p {$I a.inc} q {$I b.inc} r", conditions, options, tokens, files);
     std::string seen;
     for (const Token& token : tokens) {
         if (token.kind == TokenKind::Identifier) {
@@ -272,7 +272,7 @@ TEST(LexerIncludes, AnIncludedFileGoesOnWithTheStringSwitchesAndGivesBackItsOwn)
                     ((token.flags & kTokenAnsiStrings) != 0 ? "+ " : "- ");
         }
     }
-    EXPECT_EQ(seen, "p+ x+ y- q- ");
+    EXPECT_EQ(seen, "p+ x+ y- q- r+ ");
 }
 
 TEST(LexerIncludes, TakeTheIncludedTokensInPlaceWithTheirFileAndPosition) {
