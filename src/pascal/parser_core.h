@@ -153,6 +153,7 @@ struct ExprInfo {
     std::uint32_t reference = kNone;  ///< the last name of a lone designator
     std::string_view text{};          ///< a literal's first token
     bool empty = true;                ///< no token was taken
+    bool ansiStrings = false;         ///< a string literal under {$H+}: Argument::ansiStrings
 };
 
 /// ParseExpression's flags.

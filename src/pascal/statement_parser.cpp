@@ -140,7 +140,9 @@ void ParseArguments(Parser& ps, std::uint32_t reference) {
     while (!AtEnd(ps) && !Accept(ps, Symbol::RParen)) {
         const std::size_t start = ps.at;
         const ExprInfo info = ParseExpression(ps);
-        ps.argumentStack.push_back({info.kind, info.reference, info.text});
+        ps.argumentStack.push_back({info.kind,
+                                    info.kind == ArgumentKind::String && info.ansiStrings,
+                                    info.reference, info.text});
         while (Accept(ps, Symbol::Colon)) {  // Write's field widths
             ParseExpression(ps);
         }
@@ -245,6 +247,7 @@ bool AtControlCharacter(const Parser& ps) {
 ExprInfo ParseLiteralString(Parser& ps) {
     ExprInfo info;
     info.text = TextOf(ps, Tok(ps));
+    info.ansiStrings = (Tok(ps).flags & kTokenAnsiStrings) != 0;
     std::size_t parts = 0;
     while (!AtEnd(ps)) {
         if (Tok(ps).kind == TokenKind::String) {

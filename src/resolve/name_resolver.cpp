@@ -625,7 +625,10 @@ bool TakesTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& c
         }
         const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
         if (want.basic == Basic::String) {
-            if (!SameStringType(ArgumentKindOf(r, model, arg), want)) {
+            const bool fits = arg.kind == pascal::ArgumentKind::String && arg.ansiStrings
+                                  ? IsStringNamed(want, "ansistring")
+                                  : SameStringType(ArgumentKindOf(r, model, arg), want);
+            if (!fits) {
                 return false;
             }
         } else {
@@ -643,19 +646,31 @@ bool TakesTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& c
     return any;
 }
 
-/// Whether routines a and b take one type at each argument of call where they do not both
-/// take a string, a number, a character or a Boolean: where a takes the argument's very
-/// type there, b needs a conversion, to a string or number of another size or kind, which
-/// fpc ranks below none.
-bool TakeOneTypeButScalars(Resolver& r, const Reference& call, Target a, Target b) {
+/// Whether routines a and b take one type at each argument of call (in model) where they do
+/// not both take a string, a number, a character or a Boolean: where a takes the argument's
+/// very type there, b needs a conversion, to a string or number of another size or kind,
+/// which fpc ranks below none. A string literal under {$H+} goes to an AnsiString as it is,
+/// and so to any other string type of the AnsiString kind (RawByteString, UTF8String): b
+/// must take a UnicodeString, a WideString or a ShortString there.
+bool TakeOneTypeButScalars(Resolver& r, std::uint32_t model, const Reference& call, Target a,
+                           Target b) {
     for (std::uint32_t i = 0; i < ArgumentCountOf(call); ++i) {
         const Declaration* pa = ParameterAt(r, a, i);
         const Declaration* pb = ParameterAt(r, b, i);
         if (pa == nullptr || pb == nullptr) {
             return false;
         }
-        if (IsScalar(TypeKindOf(r, a.model, pa->type).basic) &&
-            IsScalar(TypeKindOf(r, b.model, pb->type).basic)) {
+        const ValueKind kb = TypeKindOf(r, b.model, pb->type);
+        const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
+        if (arg.kind == pascal::ArgumentKind::String && arg.ansiStrings &&
+            kb.basic == Basic::String) {
+            if (IsStringNamed(kb, "unicodestring") || IsStringNamed(kb, "widestring") ||
+                IsStringNamed(kb, "shortstring")) {
+                continue;
+            }
+            return false;
+        }
+        if (IsScalar(TypeKindOf(r, a.model, pa->type).basic) && IsScalar(kb.basic)) {
             continue;
         }
         if (!SameParameterTypes(r, a.model, pa->type, b.model, pb->type)) {
@@ -685,7 +700,7 @@ Target TheOneOfTheArgumentsTypes(Resolver& r, std::uint32_t model, const Referen
         return {};
     }
     for (const Target t : fits) {
-        if (t != chosen && !TakeOneTypeButScalars(r, call, chosen, t)) {
+        if (t != chosen && !TakeOneTypeButScalars(r, model, call, chosen, t)) {
             return {};
         }
     }

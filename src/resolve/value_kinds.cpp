@@ -451,6 +451,11 @@ bool NeverTakesTheVariable(const ValueKind& have, const ValueKind& want) {
     }
 }
 
+bool IsStringNamed(const ValueKind& kind, std::string_view name) {
+    return kind.basic == Basic::String && !kind.type.found() &&
+           EqualsIgnoringAsciiCase(kind.stringName, name);
+}
+
 bool SameStringType(const ValueKind& a, const ValueKind& b) {
     if (a.basic != Basic::String || b.basic != Basic::String) {
         return false;

@@ -68,6 +68,10 @@ int FitOfKinds(Resolver& r, const ValueKind& have, const ValueKind& want);
 /// sources, or the same type of the compiler's ("string" only within one model).
 bool SameStringType(const ValueKind& a, const ValueKind& b);
 
+/// Whether kind is the string type the compiler calls name ("ansistring", "shortstring"),
+/// and no type of the sources.
+bool IsStringNamed(const ValueKind& kind, std::string_view name);
+
 /// Whether a var or out parameter that wants want can never take a variable that has have:
 /// it takes a variable of its very type, so a string, number, character or Boolean goes to
 /// no pointer, set, array, record, class or Variant there.

@@ -1,14 +1,20 @@
 unit overload_strings;
 {$mode objfpc}
 {$H+}
-// "string" here is AnsiString: {$H+} says so.
+// "string" here is AnsiString: {$H+} says so. A string literal goes to an AnsiString as it
+// is, and needs a conversion to a UnicodeString (fcl-js' TJSWriter.Write).
 
 interface
+
+type
+  TAnsiText = AnsiString;
 
 var
   Caption: string;
 
 function Title: string;
+procedure Print(const Text: TAnsiText); overload; deprecated 'case548';
+procedure Print(const Text: UnicodeString); overload; deprecated 'case549';
 
 implementation
 
@@ -17,4 +23,15 @@ begin
   Result := Caption;
 end;
 
+procedure Print(const Text: TAnsiText);
+begin
+end;
+
+procedure Print(const Text: UnicodeString);
+begin
+end;
+
+initialization
+  Print('hello');
+  Print(UnicodeString('wide'));
 end.
