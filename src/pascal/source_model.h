@@ -315,8 +315,9 @@ enum class ArgumentKind : std::uint8_t {
 
 struct Argument {
     ArgumentKind kind = ArgumentKind::Other;
-    /// A string literal where "string" is AnsiString ({$H+}): fpc takes it for an
-    /// AnsiString as it is, and converts it for any other string type.
+    /// A string or character literal where "string" is AnsiString ({$H+}) and a character
+    /// an AnsiChar: fpc takes a string literal for an AnsiString as it is, and converts it
+    /// for any other string type.
     bool ansiStrings = false;
     std::uint32_t reference = kNone;
     std::string_view text{};  ///< a literal's first token

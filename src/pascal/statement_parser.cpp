@@ -140,9 +140,11 @@ void ParseArguments(Parser& ps, std::uint32_t reference) {
     while (!AtEnd(ps) && !Accept(ps, Symbol::RParen)) {
         const std::size_t start = ps.at;
         const ExprInfo info = ParseExpression(ps);
-        ps.argumentStack.push_back({info.kind,
-                                    info.kind == ArgumentKind::String && info.ansiStrings,
-                                    info.reference, info.text});
+        ps.argumentStack.push_back(
+            {info.kind,
+             (info.kind == ArgumentKind::String || info.kind == ArgumentKind::Char) &&
+                 info.ansiStrings,
+             info.reference, info.text});
         while (Accept(ps, Symbol::Colon)) {  // Write's field widths
             ParseExpression(ps);
         }

@@ -607,6 +607,33 @@ bool AllTakeItsType(Resolver& r, const std::vector<Target>& routines, Target rou
     });
 }
 
+/// How fpc ranks the conversion of an AnsiChar to a string of kind (defcmp's char to
+/// string): ShortString first, then the AnsiStrings, UnicodeString, WideString; 0 for a
+/// kind it does not tell.
+int RankForAnAnsiChar(const ValueKind& kind) {
+    if (IsStringNamed(kind, "shortstring")) {
+        return 1;
+    }
+    if (IsStringNamed(kind, "ansistring") || IsStringNamed(kind, "rawbytestring") ||
+        IsStringNamed(kind, "utf8string")) {
+        return 2;
+    }
+    return IsStringNamed(kind, "unicodestring") ? 3 : IsStringNamed(kind, "widestring") ? 4 : 0;
+}
+
+/// Whether routine's parameter i, of kind want, is where an AnsiChar goes before it goes to
+/// that of any other of fits: each of them takes a string there whose conversion fpc ranks
+/// below.
+bool BestForAnAnsiChar(Resolver& r, const std::vector<Target>& fits, Target routine,
+                       const ValueKind& want, std::uint32_t i) {
+    const int rank = RankForAnAnsiChar(want);
+    return rank != 0 && std::all_of(fits.begin(), fits.end(), [&](Target t) {
+               const Declaration* other = ParameterAt(r, t, i);
+               return t == routine || (other != nullptr && RankForAnAnsiChar(TypeKindOf(
+                                                               r, t.model, other->type)) > rank);
+           });
+}
+
 /// Whether routine (one of fits) takes at each argument that goes to a string, a number, a
 /// character or a Boolean the argument's very type, and has such a parameter. An argument
 /// whose type is not known passes where every one of fits takes one type (SizeOf(Integer)
@@ -624,7 +651,16 @@ bool TakesTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& c
             continue;
         }
         const pascal::Argument& arg = ModelOf(r, model).arguments[call.firstArgument + i];
-        if (want.basic == Basic::String) {
+        if (arg.kind == pascal::ArgumentKind::Char && arg.ansiStrings &&
+            want.basic == Basic::String) {
+            // A character literal is an AnsiChar there; it takes no string as it is.
+            if (AllTakeItsType(r, fits, routine, *param, i)) {
+                continue;
+            }
+            if (!BestForAnAnsiChar(r, fits, routine, want, i)) {
+                return false;
+            }
+        } else if (want.basic == Basic::String) {
             const bool fits = arg.kind == pascal::ArgumentKind::String && arg.ansiStrings
                                   ? IsStringNamed(want, "ansistring")
                                   : SameStringType(ArgumentKindOf(r, model, arg), want);

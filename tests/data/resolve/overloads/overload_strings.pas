@@ -15,6 +15,10 @@ var
 function Title: string;
 procedure Print(const Text: TAnsiText); overload; deprecated 'case548';
 procedure Print(const Text: UnicodeString); overload; deprecated 'case549';
+// A character goes to a ShortString first, then to an AnsiString, a UnicodeString, a
+// WideString.
+procedure Mark(const Text: ShortString); overload; deprecated 'case550';
+procedure Mark(const Text: AnsiString); overload; deprecated 'case551';
 
 implementation
 
@@ -31,7 +35,18 @@ procedure Print(const Text: UnicodeString);
 begin
 end;
 
+procedure Mark(const Text: ShortString);
+begin
+end;
+
+procedure Mark(const Text: AnsiString);
+begin
+end;
+
 initialization
   Print('hello');
   Print(UnicodeString('wide'));
+  Print('x');
+  Mark('y');
+  Mark('yz');
 end.
