@@ -803,9 +803,7 @@ class Evaluator {
             std::none_of(std::begin(kModeNames), std::end(kModeNames),
                          [&](std::string_view mode) { return Defines(mode) < 0; });
         if (EqualsIgnoringAsciiCase(name, "integer") && modeKnown) {
-            const bool wide = state_.mode == CompilerMode::ObjFpc ||
-                              state_.mode == CompilerMode::Delphi ||
-                              state_.mode == CompilerMode::DelphiUnicode;
+            const bool wide = state_.mode == CompilerMode::ObjFpc || IsDelphiMode(state_.mode);
             return wide ? 4 : 2;
         }
         return 0;

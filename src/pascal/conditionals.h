@@ -58,6 +58,11 @@ namespace codeglow::pascal {
 /// The compiler modes that change what a source means.
 enum class CompilerMode : std::uint8_t { Fpc, ObjFpc, Delphi, DelphiUnicode, Tp, MacPas, Iso };
 
+/// The Delphi modes: {$mode delphi} and {$mode delphiunicode}.
+constexpr bool IsDelphiMode(CompilerMode mode) {
+    return mode == CompilerMode::Delphi || mode == CompilerMode::DelphiUnicode;
+}
+
 /// Where a scan stands in a source's conditional directives: the defines in force, the
 /// open {$if}/{$ifdef} branches and the mode.
 struct ConditionalState {

@@ -193,8 +193,7 @@ std::uint64_t LengthBit(std::size_t length) {
 void TakeConditions(Lexer& lx) {
     if (lx.conditions.mode != lx.mode) {
         // A mode sets {$H} and unicode strings as it defines them.
-        lx.longStrings = lx.conditions.mode == CompilerMode::Delphi ||
-                         lx.conditions.mode == CompilerMode::DelphiUnicode;
+        lx.longStrings = IsDelphiMode(lx.conditions.mode);
         lx.unicodeStrings = lx.conditions.mode == CompilerMode::DelphiUnicode;
     }
     const bool ansiStrings = lx.longStrings && !lx.unicodeStrings;
@@ -366,8 +365,7 @@ void FollowStringSwitches(Lexer& lx, std::string_view directive) {
         if (const auto rest = AfterWord(*value, "unicodestrings")) {
             // Unicode strings on turn {$H+} on; off, {$H} is what the mode makes it.
             lx.unicodeStrings = SwitchValue(*rest).value_or(true);
-            lx.longStrings = lx.unicodeStrings || lx.mode == CompilerMode::Delphi ||
-                             lx.mode == CompilerMode::DelphiUnicode;
+            lx.longStrings = lx.unicodeStrings || IsDelphiMode(lx.mode);
         }
         return;
     }

@@ -11,10 +11,6 @@ namespace codeglow::pascal::parser {
 
 namespace {
 
-bool IsDelphiMode(CompilerMode mode) {
-    return mode == CompilerMode::Delphi || mode == CompilerMode::DelphiUnicode;
-}
-
 bool IsBinaryOperator(const Parser& ps) {
     const Token& token = Tok(ps);
     if (token.kind == TokenKind::Symbol) {

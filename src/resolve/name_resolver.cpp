@@ -45,10 +45,6 @@ bool IsSection(ScopeKind kind) {
            kind == ScopeKind::UnitImplementation || kind == ScopeKind::Fragment;
 }
 
-bool IsDelphi(pascal::CompilerMode mode) {
-    return mode == pascal::CompilerMode::Delphi || mode == pascal::CompilerMode::DelphiUnicode;
-}
-
 // ---------------------------------------------------------------------------------------
 // Candidates: what one name may mean, gathered scope by scope until a scope settles it.
 
@@ -661,10 +657,10 @@ bool TakesTheArgumentsTypes(Resolver& r, std::uint32_t model, const Reference& c
                 return false;
             }
         } else if (want.basic == Basic::String) {
-            const bool fits = arg.kind == pascal::ArgumentKind::String && arg.ansiStrings
-                                  ? IsStringNamed(want, "ansistring")
-                                  : SameStringType(ArgumentKindOf(r, model, arg), want);
-            if (!fits) {
+            const bool takes = arg.kind == pascal::ArgumentKind::String && arg.ansiStrings
+                                   ? IsStringNamed(want, "ansistring")
+                                   : SameStringType(ArgumentKindOf(r, model, arg), want);
+            if (!takes) {
                 return false;
             }
         } else {
@@ -910,7 +906,7 @@ Wanted WantedFor(const Resolver& r, std::uint32_t model, const Reference& ref) {
     Wanted wanted;
     wanted.context = ref.context;
     wanted.from = model;
-    const bool delphi = IsDelphi(m.scopes[ref.scope].mode);
+    const bool delphi = pascal::IsDelphiMode(m.scopes[ref.scope].mode);
     wanted.ownNameIsResult =
         !IsCalled(ref) && (!delphi || (ref.flags & pascal::kAssignTarget) != 0);
     return wanted;
@@ -942,7 +938,7 @@ void UsedUnitsOf(Resolver& r, std::uint32_t model, std::uint32_t section, std::s
 
 void ImplicitUnits(Resolver& r, std::uint32_t model, std::string_view name, const Wanted& wanted,
                    pascal::CompilerMode mode, Candidates& c) {
-    const bool objpas = mode == pascal::CompilerMode::ObjFpc || IsDelphi(mode);
+    const bool objpas = mode == pascal::CompilerMode::ObjFpc || pascal::IsDelphiMode(mode);
     const std::uint32_t order[2] = {objpas ? r.implicitUnits[1] : kNone, r.implicitUnits[0]};
     for (const std::uint32_t unit : order) {
         if (unit != kNone && unit != model && !c.settled) {

@@ -153,8 +153,7 @@ TypeRef ApplyPostfix(Resolver& r, TypeRef t, std::uint32_t model, const Referenc
                      unsigned first) {
     const std::uint16_t postfix = ref.postfix;
     const pascal::CompilerMode mode = ModelOf(r, model).scopes[ref.scope].mode;
-    const bool autoderef =
-        mode == pascal::CompilerMode::Delphi || mode == pascal::CompilerMode::DelphiUnicode;
+    const bool autoderef = pascal::IsDelphiMode(mode);
     for (unsigned i = first; i < 8 && t.found(); ++i) {
         const pascal::PostfixOp op = pascal::PostfixAt(postfix, i);
         if (op == pascal::kPostfixEnd) {
