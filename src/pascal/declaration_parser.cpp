@@ -56,7 +56,7 @@ RoutineKind KindOf(Word word) {
 // an interface's GUID), nested brackets included, stopping at a ";" outside them.
 void SkipBracketGroup(Parser& ps) {
     int nesting = 0;
-    const std::size_t from = ps.at;
+    const SkipStart from = StartOfSkip(ps);
     while (!AtEnd(ps)) {
         if (IsSym(ps, Symbol::LBracket)) {
             ++nesting;
@@ -206,7 +206,7 @@ void TakeDirective(Parser& ps, RoutineDirectives& directives) {
 
 // An old-style directive list: "[public, alias: 'x']", "[external name 'y']".
 void ParseBracketDirectives(Parser& ps, RoutineDirectives& directives) {
-    const std::size_t from = ps.at;
+    const SkipStart from = StartOfSkip(ps);
     Next(ps);
     while (!AtEnd(ps) && !Accept(ps, Symbol::RBracket)) {
         const std::size_t start = ps.at;
@@ -290,9 +290,9 @@ void ParseVariableDirectives(Parser& ps) {
 // In a source without heading, a routine heading (its first word at column) has a body
 // when its block comes before the next routine heading or unit part; declarations between
 // them are its locals, and a heading indented deeper than its own is a nested routine's.
-bool BodyFollows(const Parser& ps, std::uint32_t column) {
+bool BodyFollows(Parser& ps, std::uint32_t column) {
     for (std::size_t k = 0; k < 4096; ++k) {
-        const Token& token = PeekFar(ps, k);
+        const Token token = PeekFar(ps, k);
         if (token.kind == TokenKind::End) {
             return false;
         }
@@ -325,14 +325,14 @@ bool BodyFollows(const Parser& ps, std::uint32_t column) {
 
 // Where a name part of a routine heading ends: past the "<...>" after the name at ahead
 // ("TList<T>", "TDict<K, V; CONSTRAINTS_MACRO>"), or ahead + 1 when none follows.
-std::size_t PastTypeParameters(const Parser& ps, std::size_t ahead) {
+std::size_t PastTypeParameters(Parser& ps, std::size_t ahead) {
     std::size_t k = ahead + 1;
     if (!IsSymbolToken(PeekFar(ps, k), Symbol::Less)) {
         return k;
     }
     int nesting = 0;
     for (; k < ahead + 64; ++k) {
-        const Token& token = PeekFar(ps, k);
+        const Token token = PeekFar(ps, k);
         if (IsSymbolToken(token, Symbol::Less)) {
             ++nesting;
         } else if (IsSymbolToken(token, Symbol::Greater)) {
@@ -1114,22 +1114,11 @@ void ParseSource(std::string_view text, const ParseOptions& options, SourceModel
     model.lists.clear();
     model.recoveries.clear();
     ConditionalState conditions = options.conditions;
-    LexSource(text, conditions, options.lex, model.tokens, model.files);
-
+    // The tokens are read as the parse comes to them: model.tokens holds a window of them.
+    const LexStream lex = StartLex(text, conditions, options.lex, model.tokens, model.files);
     parser::Parser ps{model};
-    const std::vector<Token>& tokens = model.tokens;
-    ps.code.reserve(tokens.size() + parser::kLookahead);
-    for (std::uint32_t k = 0; k + 1 < tokens.size(); ++k) {
-        const Token& token = tokens[k];
-        if (token.kind != TokenKind::Directive && (token.flags & kTokenActive) != 0) {
-            ps.code.push_back(k);
-        }
-    }
-    ps.codeCount = ps.code.size();
-    const auto endToken = static_cast<std::uint32_t>(tokens.size() - 1);
-    ps.code.insert(ps.code.end(), parser::kLookahead, endToken);
-    model.references.reserve(tokens.size() / 2 + 16);
-    model.declarations.reserve(tokens.size() / 16 + 16);
+    ps.lex = lex.get();
+    parser::ReadMoreCode(ps, parser::kLookahead + 1);
     parser::NoteInactive(ps, 0, ps.code[0]);
     parser::ParseModule(ps);
 }

@@ -59,9 +59,62 @@ void NoteInactive(Parser& ps, std::uint32_t from, std::uint32_t to) {
     }
 }
 
-const Token& PeekFar(const Parser& ps, std::size_t ahead) {
-    const std::size_t index = ps.at + ahead;
-    return ps.model.tokens[index < ps.code.size() ? ps.code[index] : ps.code.back()];
+namespace {
+
+// Tokens lexed at a time, and how far the parse goes before the tokens it has passed are
+// let go of: a parse holds some thousands of tokens, not every token of a large unit.
+constexpr std::size_t kTokensPerRead = 4096;
+constexpr std::size_t kDropAfter = 4096;
+
+// Lets go of the code tokens before the one kBehind the current one, and of the tokens
+// before that one, once there are enough of them.
+void DropPassedTokens(Parser& ps) {
+    const std::size_t passed = ps.at - ps.codeBase;
+    if (passed < kDropAfter + kBehind) {
+        return;
+    }
+    const std::size_t dropped = passed - kBehind;
+    const std::uint32_t firstKept = ps.code[dropped];
+    ps.code.erase(ps.code.begin(), ps.code.begin() + static_cast<std::ptrdiff_t>(dropped));
+    ps.codeBase += dropped;
+    for (std::uint32_t& index : ps.code) {
+        index -= firstKept;
+    }
+    std::vector<Token>& tokens = ps.model.tokens;
+    tokens.erase(tokens.begin(), tokens.begin() + firstKept);
+}
+
+}  // namespace
+
+void ReadMoreCode(Parser& ps, std::size_t wanted) {
+    DropPassedTokens(ps);
+    std::vector<Token>& tokens = ps.model.tokens;
+    while (ps.lex != nullptr && ps.code.size() - (ps.at - ps.codeBase) < wanted) {
+        const std::size_t read = tokens.size();
+        const bool more = LexMore(*ps.lex, read + kTokensPerRead);
+        for (std::size_t k = read; k < tokens.size(); ++k) {
+            const Token& token = tokens[k];
+            if (token.kind != TokenKind::Directive && token.kind != TokenKind::End &&
+                (token.flags & kTokenActive) != 0) {
+                ps.code.push_back(static_cast<std::uint32_t>(k));
+            }
+        }
+        if (!more) {
+            ps.codeCount = ps.codeBase + ps.code.size();
+            ps.code.insert(ps.code.end(), kLookahead,
+                           static_cast<std::uint32_t>(tokens.size() - 1));
+            ps.lex = nullptr;
+        }
+    }
+}
+
+Token PeekFar(Parser& ps, std::size_t ahead) {
+    const std::size_t index = ps.at - ps.codeBase + ahead;
+    if (index >= ps.code.size()) {
+        ReadMoreCode(ps, ahead + 1);
+    }
+    const std::size_t now = ps.at - ps.codeBase + ahead;
+    return ps.model.tokens[now < ps.code.size() ? ps.code[now] : ps.code.back()];
 }
 
 bool Adjacent(const Token& first, const Token& second) {
@@ -101,11 +154,15 @@ void Next(Parser& ps) {
     if (ps.at >= ps.codeCount) {
         return;
     }
-    const std::uint32_t from = ps.code[ps.at];
+    const std::size_t k = ps.at - ps.codeBase;
+    const std::uint32_t from = ps.code[k];
     ++ps.at;
-    const std::uint32_t to = ps.code[ps.at];
+    const std::uint32_t to = ps.code[k + 1];
     if (to != from + 1) {
         NoteInactive(ps, from + 1, to);
+    }
+    if (ps.code.size() <= k + 1 + kLookahead) {
+        ReadMoreCode(ps, kLookahead + 1);
     }
 }
 
@@ -153,12 +210,12 @@ bool IsSectionWord(const Parser& ps, std::size_t ahead) {
     }
 }
 
-void NoteRecovery(Parser& ps, std::size_t from) {
-    if (ps.at <= from) {
+void NoteRecovery(Parser& ps, const SkipStart& from) {
+    if (ps.at <= from.at) {
         return;
     }
-    const Token& first = ps.model.tokens[ps.code[from]];
-    ps.model.recoveries.push_back({PosOf(ps, first), static_cast<std::uint32_t>(ps.at - from)});
+    ps.model.recoveries.push_back(
+        {PosOf(ps, from.first), static_cast<std::uint32_t>(ps.at - from.at)});
 }
 
 void NoteLost(Parser& ps) {
@@ -166,7 +223,7 @@ void NoteLost(Parser& ps) {
 }
 
 void SkipToSemicolon(Parser& ps) {
-    const std::size_t from = ps.at;
+    const SkipStart from = StartOfSkip(ps);
     int nesting = 0;
     while (!AtEnd(ps)) {
         if (IsSym(ps, Symbol::LParen) || IsSym(ps, Symbol::LBracket)) {
@@ -174,9 +231,7 @@ void SkipToSemicolon(Parser& ps) {
         } else if ((IsSym(ps, Symbol::RParen) || IsSym(ps, Symbol::RBracket)) && nesting > 0) {
             --nesting;
         } else if (nesting == 0 && IsSym(ps, Symbol::Semicolon)) {
-            if (ps.at > from) {
-                NoteRecovery(ps, from);
-            }
+            NoteRecovery(ps, from);
             Next(ps);
             return;
         } else if (nesting == 0 && (IsWord(ps, Word::End) || IsSectionWord(ps))) {
@@ -188,7 +243,7 @@ void SkipToSemicolon(Parser& ps) {
 }
 
 void SkipOne(Parser& ps) {
-    const std::size_t from = ps.at;
+    const SkipStart from = StartOfSkip(ps);
     Next(ps);
     NoteRecovery(ps, from);
 }
@@ -209,14 +264,14 @@ std::uint32_t OpenScope(Parser& ps, ScopeKind kind, std::uint32_t owner) {
 void CloseScope(Parser& ps, std::uint32_t scope) {
     Scope& closed = ps.model.scopes[scope];
     if (ps.at > 0) {
-        closed.end = PosOf(ps, ps.model.tokens[ps.code[ps.at - 1]]);
+        closed.end = PosOf(ps, Previous(ps));
     }
     ps.scope = closed.parent;
 }
 
 std::uint32_t Declare(Parser& ps, DeclKind kind, std::uint32_t scope, Visibility visibility,
                       std::uint32_t flags) {
-    const Token& token = Tok(ps);
+    const Token token = Tok(ps);
     Declaration& decl = ps.model.declarations.emplace_back();
     decl.name = TextOf(ps, token);
     decl.pos = PosOf(ps, token);

@@ -23,13 +23,21 @@ inline constexpr std::size_t kLookahead = 8;
 /// Nesting deeper than this (types, statements, expressions, routines) is skipped.
 inline constexpr int kMaxDepth = 200;
 
+/// How many code tokens a parse keeps behind the current one: the one before it.
+inline constexpr std::size_t kBehind = 1;
+
 struct Parser {
     SourceModel& model;
-    /// Indexes into model.tokens of the compiled code tokens, then kLookahead indexes of
-    /// the End token.
+    /// The lex that gives the tokens as the parse comes to them; null once it has ended.
+    LexRun* lex = nullptr;
+    /// The compiled code tokens from position codeBase on, as indexes into model.tokens
+    /// (the tokens lexed from a little before the first of them); once the lex has ended,
+    /// then kLookahead indexes of the End token. At least kLookahead + 1 of them stand
+    /// from the current one.
     std::vector<std::uint32_t> code{};
-    std::size_t at = 0;  ///< the current token: model.tokens[code[at]]
-    std::size_t codeCount = 0;
+    std::size_t codeBase = 0;
+    std::size_t at = 0;  ///< the current token's position: model.tokens[code[at - codeBase]]
+    std::size_t codeCount = static_cast<std::size_t>(-1);  ///< once the lex has ended
     std::uint32_t scope = 0;
     int depth = 0;
     bool inInterface = false;             ///< in a unit's interface part
@@ -46,16 +54,21 @@ struct Parser {
     std::uint32_t placeLine = 0;  ///< 0-based: lineStarts[placeLine - 1] starts it
 };
 
-// Reading tokens.
+// Reading tokens. A token is handed out by value: the window of tokens moves as the parse
+// goes on.
 
-inline const Token& Tok(const Parser& ps, std::size_t ahead = 0) {
-    return ps.model.tokens[ps.code[ps.at + ahead]];
+inline Token Tok(const Parser& ps, std::size_t ahead = 0) {
+    return ps.model.tokens[ps.code[ps.at - ps.codeBase + ahead]];
+}
+/// The code token before the current one; the current one at the start.
+inline Token Previous(const Parser& ps) {
+    return ps.at > ps.codeBase ? ps.model.tokens[ps.code[ps.at - ps.codeBase - 1]] : Tok(ps);
 }
 inline bool AtEnd(const Parser& ps) {
     return Tok(ps).kind == TokenKind::End;
 }
 inline Word WordAt(const Parser& ps, std::size_t ahead = 0) {
-    const Token& token = Tok(ps, ahead);
+    const Token token = Tok(ps, ahead);
     return token.kind == TokenKind::Identifier || token.kind == TokenKind::Keyword
                ? static_cast<Word>(token.code)
                : Word::None;
@@ -94,7 +107,10 @@ void Next(Parser& ps);
 /// current scope.
 void NoteInactive(Parser& ps, std::uint32_t from, std::uint32_t to);
 /// The token ahead of the current one by any distance; End past the last.
-const Token& PeekFar(const Parser& ps, std::size_t ahead);
+Token PeekFar(Parser& ps, std::size_t ahead);
+/// Reads code tokens on until wanted of them stand from the current one, or the lex has
+/// ended; lets go of those passed.
+void ReadMoreCode(Parser& ps, std::size_t wanted);
 /// Takes the symbol or word when it is the current token.
 bool Accept(Parser& ps, Symbol symbol);
 bool Accept(Parser& ps, Word word);
@@ -105,8 +121,16 @@ bool Accept(Parser& ps, Word word);
 void SkipToSemicolon(Parser& ps);
 /// Passes one token, as a recovery.
 void SkipOne(Parser& ps);
-/// Notes a recovery of the tokens skipped since code index from (nothing when none were).
-void NoteRecovery(Parser& ps, std::size_t from);
+/// Where a skip of tokens began: the position and its token.
+struct SkipStart {
+    std::size_t at = 0;
+    Token first{};
+};
+inline SkipStart StartOfSkip(const Parser& ps) {
+    return {ps.at, Tok(ps)};
+}
+/// Notes a recovery of the tokens skipped since from (nothing when none were).
+void NoteRecovery(Parser& ps, const SkipStart& from);
 /// Notes that a construct ends here without its close ("end" missing), skipping nothing.
 void NoteLost(Parser& ps);
 /// True for the words that start a section, a routine or a unit part: where a lost parse

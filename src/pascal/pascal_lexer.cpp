@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <optional>
 
 #include "codeglow/ascii_case.h"
@@ -155,15 +156,16 @@ struct Lexer {
     std::string_view text;
     std::uint16_t file = 0;
     int depth = 0;
+    LexRun& run;
     ConditionalState& conditions;
     const LexOptions& options;
     std::vector<Token>& tokens;
     std::vector<SourceFile>& files;
-    bool& stopped;  ///< shared by a file and those it includes
 
     std::size_t i = 0;
     std::uint32_t line = 1;
     std::size_t lineStart = 0;
+    bool started = false;  ///< its first conditions taken
     bool inAsm = false;
     bool inProperty = false;
     bool scopedEnums = false;
@@ -180,7 +182,38 @@ struct Lexer {
     std::size_t wordStart = std::string_view::npos;
     std::size_t wordEnd = 0;
     WordKind wordKind = WordKind::kOther;
+    /// The include directive whose file is being read: what follows it in the directive's
+    /// handling waits until that file's tokens are in.
+    std::string_view includeDirective{};
+    bool awaitsInclude = false;
 };
+
+}  // namespace
+
+// A lex in progress: the file being read and, below it, those that include it, each
+// stopped where its include directive stands.
+struct LexRun {
+    ConditionalState& conditions;
+    const LexOptions& options;
+    std::vector<Token>& tokens;
+    std::vector<SourceFile>& files;
+    std::deque<Lexer> frames{};  ///< references to a frame stay valid as others are added
+    std::size_t until = 0;       ///< LexMore's goal: this many tokens
+    bool reserve = false;        ///< make room for each whole file's tokens as it is read
+    bool stopped = false;        ///< stopAtImplementation met its "implementation"
+    bool ended = false;          ///< the End token is in
+};
+
+void LexRunDeleter::operator()(LexRun* run) const {
+    delete run;
+}
+
+namespace {
+
+// Whether lx is the file being read: an include directive it met has its file read first.
+bool Innermost(const Lexer& lx) {
+    return &lx == &lx.run.frames.back();
+}
 
 std::uint64_t FirstBit(char c) {
     return std::uint64_t{1} << (static_cast<unsigned char>(LowerAsciiChar(c)) & 63u);
@@ -267,8 +300,6 @@ bool SeekInComment(Lexer& lx, Stop isStop) {
     return false;
 }
 
-void LexFile(Lexer& lx);
-
 // Makes room for the tokens of text before it is lexed, so that the tokens are not copied
 // as they grow: a large unit has millions. Dense tables have a token every two or three
 // bytes; the room a file with fewer leaves unused is never touched, so it takes no memory.
@@ -279,38 +310,39 @@ void ReserveTokensFor(std::vector<Token>& tokens, std::string_view text) {
     }
 }
 
-void FollowInclude(Lexer& lx, std::string_view name, std::uint32_t line) {
+// Starts reading the file an include directive names, when there is one to read: its
+// tokens come before any more of lx's.
+bool FollowInclude(Lexer& lx, std::string_view name, std::uint32_t line) {
     const LexOptions& options = lx.options;
     if (options.readInclude == nullptr || lx.depth >= options.maxIncludeDepth ||
         lx.files.size() >= options.maxFiles || lx.files.size() >= 0xffff) {
-        return;
+        return false;
     }
     const IncludeText included = options.readInclude(options.includeContext, name, lx.file);
     if (!included.found) {
-        return;
+        return false;
     }
     const std::string_view text = ReadableText(included.text);
-    ReserveTokensFor(lx.tokens, text);
+    if (lx.run.reserve) {
+        ReserveTokensFor(lx.tokens, text);
+    }
     lx.files.push_back({name, text, lx.file, line});
-    Lexer inner{.text = text,
-                .file = static_cast<std::uint16_t>(lx.files.size() - 1),
-                .depth = lx.depth + 1,
-                .conditions = lx.conditions,
-                .options = lx.options,
-                .tokens = lx.tokens,
-                .files = lx.files,
-                .stopped = lx.stopped};
+    Lexer& inner = lx.run.frames.emplace_back(Lexer{
+        .text = text,
+        .file = static_cast<std::uint16_t>(lx.files.size() - 1),
+        .depth = lx.depth + 1,
+        .run = lx.run,
+        .conditions = lx.conditions,
+        .options = lx.options,
+        .tokens = lx.tokens,
+        .files = lx.files,
+    });
     inner.inAsm = lx.inAsm;
     inner.scopedEnums = lx.scopedEnums;
     inner.longStrings = lx.longStrings;
     inner.unicodeStrings = lx.unicodeStrings;
     inner.mode = lx.mode;
-    LexFile(inner);
-    lx.scopedEnums = inner.scopedEnums;
-    lx.longStrings = inner.longStrings;
-    lx.unicodeStrings = inner.unicodeStrings;
-    lx.mode = inner.mode;  // a mode the file set has set {$H} already
-    TakeConditions(lx);
+    return true;
 }
 
 // What follows word (lower case) at the start of a directive, any case, past blanks; none
@@ -382,20 +414,43 @@ void FollowStringSwitches(Lexer& lx, std::string_view directive) {
     }
 }
 
+// What a directive does once any file it includes has been read.
+void FinishDirective(Lexer& lx, std::string_view directive, bool active) {
+    if (active) {
+        FollowScopedEnums(lx, directive);
+        FollowStringSwitches(lx, directive);
+    }
+    ApplyDirective(lx.conditions, directive);
+    TakeConditions(lx);
+}
+
 void TakeDirective(Lexer& lx, std::uint32_t line, std::size_t textStart, std::size_t textEnd) {
     const std::string_view directive = lx.text.substr(textStart, textEnd - textStart);
     AddToken(lx, textStart, textEnd - textStart, TokenKind::Directive);
     const bool active = IsActive(lx.conditions);
     if (active) {
         const std::string_view name = IncludeName(directive);
-        if (!name.empty()) {
-            FollowInclude(lx, name, line);
+        if (!name.empty() && FollowInclude(lx, name, line)) {
+            lx.includeDirective = directive;
+            lx.awaitsInclude = true;
+            return;
         }
-        FollowScopedEnums(lx, directive);
-        FollowStringSwitches(lx, directive);
     }
-    ApplyDirective(lx.conditions, directive);
+    FinishDirective(lx, directive, active);
+}
+
+// Takes back what the file inner, which lx included, leaves set, and ends the directive
+// that included it.
+void ReturnFromInclude(Lexer& lx, const Lexer& inner) {
+    lx.scopedEnums = inner.scopedEnums;
+    lx.longStrings = inner.longStrings;
+    lx.unicodeStrings = inner.unicodeStrings;
+    lx.mode = inner.mode;  // a mode the file set has set {$H} already
     TakeConditions(lx);
+    if (lx.awaitsInclude) {
+        lx.awaitsInclude = false;
+        FinishDirective(lx, lx.includeDirective, true);
+    }
 }
 
 // A "{" comment opening at i: up to its first "}", or the end of the text.
@@ -489,7 +544,7 @@ bool Bold(const Lexer& lx) {
 // comments and strings in it are what they are in code, directives too.
 void PassAsmBody(Lexer& lx) {
     const std::string_view text = lx.text;
-    while (lx.i < text.size()) {
+    while (lx.i < text.size() && Innermost(lx)) {
         const char c = text[lx.i];
         if (c == '\n' || c == '\r') {
             PassLineEnd(lx);
@@ -546,7 +601,7 @@ void LexName(Lexer& lx, std::size_t start, bool escaped) {
     lx.i = end;
     if (bold && word == Word::Implementation && lx.options.stopAtImplementation &&
         (lx.flags & kTokenActive) != 0) {
-        lx.stopped = true;
+        lx.run.stopped = true;
     }
     if (!escaped && end == lx.wordEnd && lx.wordKind == WordKind::kAsm) {
         lx.inAsm = true;
@@ -707,13 +762,12 @@ void LexSymbol(Lexer& lx, ByteClass cls) {
     }
 }
 
-void LexFile(Lexer& lx) {
+// Reads lx on until its text ends, the lex stops, an include directive's file is to be
+// read first, or the run has the tokens it wants.
+void LexSome(Lexer& lx) {
     const std::string_view text = lx.text;
-    TakeConditions(lx);
-    if (lx.inAsm) {
-        PassAsmBody(lx);
-    }
-    while (lx.i < text.size() && !lx.stopped) {
+    const std::size_t until = lx.run.until;
+    while (lx.i < text.size() && !lx.run.stopped && Innermost(lx) && lx.tokens.size() < until) {
         const char c = text[lx.i];
         const ByteClass cls = kClasses[static_cast<unsigned char>(c)];
         if (EndsHighlighterWord(c)) {
@@ -841,28 +895,65 @@ TokenPlace PlaceOf(const std::vector<SourceFile>& files, const Token& token) {
     return {static_cast<std::uint32_t>(after - starts.begin()) + 1, token.offset - lineStart};
 }
 
-void LexSource(std::string_view text, ConditionalState& conditions, const LexOptions& options,
-               std::vector<Token>& tokens, std::vector<SourceFile>& files) {
+LexStream StartLex(std::string_view text, ConditionalState& conditions, const LexOptions& options,
+                   std::vector<Token>& tokens, std::vector<SourceFile>& files) {
     tokens.clear();
     files.clear();
     text = ReadableText(text);
-    ReserveTokensFor(tokens, text);
     files.push_back({options.mainName, text, 0xffff, 0});
-    bool stopped = false;
-    Lexer lx{.text = text,
-             .file = 0,
-             .depth = 0,
-             .conditions = conditions,
-             .options = options,
-             .tokens = tokens,
-             .files = files,
-             .stopped = stopped};
-    LexFile(lx);
-    Token end;
-    end.offset = static_cast<std::uint32_t>(stopped ? lx.i : text.size());
-    end.kind = TokenKind::End;
-    end.flags = kTokenActive;
-    tokens.push_back(end);
+    LexStream run(new LexRun{conditions, options, tokens, files});
+    run->frames.emplace_back(Lexer{.text = text,
+                                   .file = 0,
+                                   .depth = 0,
+                                   .run = *run,
+                                   .conditions = conditions,
+                                   .options = options,
+                                   .tokens = tokens,
+                                   .files = files});
+    return run;
+}
+
+bool LexMore(LexRun& run, std::size_t until) {
+    run.until = until;
+    while (!run.ended && run.tokens.size() < until) {
+        Lexer& lx = run.frames.back();
+        if (!lx.started) {
+            lx.started = true;
+            TakeConditions(lx);
+        }
+        // An asm body goes on after a file it includes, and a file included inside one
+        // starts inside it.
+        if (lx.inAsm) {
+            PassAsmBody(lx);
+        }
+        if (Innermost(lx)) {
+            LexSome(lx);
+        }
+        if (!Innermost(lx) || (lx.i < lx.text.size() && !run.stopped)) {
+            continue;  // an included file is read first, or the run has what it wants
+        }
+        if (run.frames.size() == 1) {
+            Token end;
+            end.offset = static_cast<std::uint32_t>(run.stopped ? lx.i : lx.text.size());
+            end.kind = TokenKind::End;
+            end.flags = kTokenActive;
+            run.tokens.push_back(end);
+            run.ended = true;
+            break;
+        }
+        Lexer& outer = run.frames[run.frames.size() - 2];
+        ReturnFromInclude(outer, lx);
+        run.frames.pop_back();
+    }
+    return !run.ended;
+}
+
+void LexSource(std::string_view text, ConditionalState& conditions, const LexOptions& options,
+               std::vector<Token>& tokens, std::vector<SourceFile>& files) {
+    LexStream run = StartLex(text, conditions, options, tokens, files);
+    run->reserve = true;
+    ReserveTokensFor(tokens, files[0].text);
+    LexMore(*run, static_cast<std::size_t>(-1));
 }
 
 }  // namespace codeglow::pascal

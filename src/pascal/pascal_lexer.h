@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -137,6 +138,25 @@ struct LexOptions {
 /// block starts inside it.
 void LexSource(std::string_view text, ConditionalState& conditions, const LexOptions& options,
                std::vector<Token>& tokens, std::vector<SourceFile>& files);
+
+/// A lex that goes on as its tokens are asked for: StartLex begins it, LexMore adds to
+/// its tokens. The tokens are the same as LexSource's, and those LexMore has added may be
+/// taken off the front of the vector between calls: a parser that reads them in order
+/// holds a window of them rather than every token of a large unit.
+struct LexRun;
+struct LexRunDeleter {
+    void operator()(LexRun* run) const;
+};
+using LexStream = std::unique_ptr<LexRun, LexRunDeleter>;
+
+/// Starts a lex of text as LexSource does it; conditions, options, tokens and files must
+/// outlive the stream. No token is read yet.
+LexStream StartLex(std::string_view text, ConditionalState& conditions, const LexOptions& options,
+                   std::vector<Token>& tokens, std::vector<SourceFile>& files);
+
+/// Lexes on until tokens holds until tokens or more, or the End token is in; false once
+/// it is.
+bool LexMore(LexRun& run, std::size_t until);
 
 /// The token's text: its bytes in its file.
 std::string_view TokenText(const std::vector<SourceFile>& files, const Token& token);

@@ -359,7 +359,9 @@ struct SourceModel {
     PartEnd interfaceEnd{};
     std::uint32_t module = kNone;  ///< the heading's declaration
     std::vector<SourceFile> files{};
-    std::vector<Token> tokens{};  ///< every token read, include files in place
+    /// The tokens the parse held last: it reads them a window at a time, as they come, so
+    /// a large unit's millions of tokens are never held at once.
+    std::vector<Token> tokens{};
     std::vector<Scope> scopes{};  ///< scopes[0] is the outermost
     std::vector<Declaration> declarations{};
     std::vector<TypeExpr> types{};

@@ -68,17 +68,17 @@ bool IsAssignment(const Parser& ps) {
 
 // In Delphi modes "Name<" starts type arguments when a matching ">" follows over names,
 // dots and commas only, and what comes after it can follow a designator.
-bool TypeArgumentsAhead(const Parser& ps) {
+bool TypeArgumentsAhead(Parser& ps) {
     int nesting = 0;
     for (std::size_t k = 0; k < 32; ++k) {
-        const Token& token = PeekFar(ps, k);
+        const Token token = PeekFar(ps, k);
         if (token.kind == TokenKind::Symbol) {
             const auto symbol = static_cast<Symbol>(token.code);
             if (symbol == Symbol::Less) {
                 ++nesting;
             } else if (symbol == Symbol::Greater) {
                 if (--nesting == 0) {
-                    const Token& after = PeekFar(ps, k + 1);
+                    const Token after = PeekFar(ps, k + 1);
                     if (after.kind != TokenKind::Symbol) {
                         return false;
                     }
@@ -257,7 +257,7 @@ ExprInfo ParseLiteralString(Parser& ps) {
             break;
         }
         ++parts;
-        if (!Adjacent(ps.model.tokens[ps.code[ps.at - 1]], Tok(ps))) {
+        if (!Adjacent(Previous(ps), Tok(ps))) {
             break;
         }
     }

@@ -70,10 +70,10 @@ Visibility VisibilityOf(Word word, bool strict) {
 }
 
 // True when a ".." lies ahead before the type ends: "0..9", "Low(T)..High(T)", "a..b".
-bool SubrangeAhead(const Parser& ps) {
+bool SubrangeAhead(Parser& ps) {
     int nesting = 0;
     for (std::size_t k = 0; k < 64; ++k) {
-        const Token& token = PeekFar(ps, k);
+        const Token token = PeekFar(ps, k);
         if (token.kind == TokenKind::End) {
             return false;
         }
@@ -690,7 +690,7 @@ void ParseParameters(Parser& ps, std::uint32_t signature, std::uint32_t owner) {
         }
         if (!Accept(ps, Symbol::Semicolon) && !IsSym(ps, close)) {
             // Lost inside the list: on to its next ";" or its close.
-            const std::size_t from = ps.at;
+            const SkipStart from = StartOfSkip(ps);
             int nesting = 0;
             while (!AtEnd(ps) &&
                    !(nesting == 0 && (IsSym(ps, close) || IsSym(ps, Symbol::Semicolon)))) {

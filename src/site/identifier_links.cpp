@@ -102,22 +102,6 @@ pascal::IncludeText ReadInclude(void* context, std::string_view name, std::uint1
 /// How much of a source is parsed: whole for its page, the interface part for other units.
 enum class Part : std::uint8_t { Whole, Interface };
 
-/// The most room for tokens kept for the next parse. A parse's tokens are most of what it
-/// allocates; made anew for each unit, their pages were faulted in again every time.
-constexpr std::size_t kKeptTokenRoom = 4u << 20;
-
-// Tokens, once a parse no longer needs them: their room is kept for the next parse.
-void GiveBackTokenRoom(UnitLibrary& library, std::vector<pascal::Token>& tokens) {
-    if (tokens.capacity() * sizeof(pascal::Token) > kKeptTokenRoom) {
-        std::vector<pascal::Token>().swap(tokens);
-        return;
-    }
-    auto room = std::make_unique<std::vector<pascal::Token>>();
-    tokens.clear();
-    room->swap(tokens);
-    KeepSpare(library.tokenRoom, std::move(room));
-}
-
 void ParseTreeSource(Parsing& parsing, std::uint32_t index, std::string_view text, Part part,
                      pascal::SourceModel& model) {
     parsing.files.push_back(index);
@@ -126,7 +110,6 @@ void ParseTreeSource(Parsing& parsing, std::uint32_t index, std::string_view tex
     options.lex.readInclude = ReadInclude;
     options.lex.includeContext = &parsing;
     options.lex.stopAtImplementation = part == Part::Interface;
-    model.tokens.swap(*TakeSpare(parsing.library->tokenRoom));
     pascal::ParseSource(text, options, model);
 }
 
@@ -195,7 +178,6 @@ std::shared_ptr<const UnitInterface> ParseUnit(UnitLibrary& library, std::uint32
         return nullptr;
     }
     ParseTreeSource(parsing, index, text, Part::Interface, unit->model);
-    GiveBackTokenRoom(library, unit->model.tokens);
     resolve::KeepInterfaceOnly(unit->model, unit->names);
     unit->index = resolve::MakeNameIndex(unit->model);
     unit->files = std::move(parsing.files);
@@ -696,7 +678,7 @@ void MakeLinksOf(UnitLibrary& library, std::uint32_t root, std::string_view text
     Parsing parsing{&library};
     pascal::SourceModel own;
     ParseTreeSource(parsing, root, text, Part::Whole, own);
-    GiveBackTokenRoom(library, own.tokens);  // the largest part, and not needed now
+    std::vector<pascal::Token>().swap(own.tokens);  // the parse's last window of them
     // Where the unit includes a file more than once, its page shows the first.
     const std::vector<std::uint16_t> firstOf = FirstInclusions(parsing.files);
     std::vector<bool> shown(parsing.files.size(), false);
@@ -822,7 +804,6 @@ void LetGoOfUnits(UnitLibrary& library) {
     library.units.clear();
     library.included.clear();
     library.bytes = 0;
-    FreeSpares(library.tokenRoom);
 }
 
 std::uint64_t BytesOf(const PageIdentifiers& links) {

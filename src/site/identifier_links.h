@@ -21,7 +21,6 @@
 #include "pascal/target.h"
 #include "site/cross_reference.h"
 #include "site/link_finder.h"
-#include "site/scratch_pool.h"
 
 namespace codeglow::site {
 
@@ -96,8 +95,6 @@ struct UnitLibrary {
     std::size_t bytes = 0;   ///< what the units kept take
     /// By unit: the links of its page and its include files' not yet handed over.
     std::unordered_map<std::uint32_t, std::shared_ptr<IncludedLinks>> included{};
-    /// Room for a parse's tokens, kept from one parse to the next.
-    ScratchPool<std::vector<pascal::Token>> tokenRoom{};
 };
 
 /// Calls visit(file) for each file the source at unit includes, directly or through other

@@ -117,5 +117,66 @@ TEST(ParserRecovery, AModelIsReusedWithoutTracesOfTheLastSource) {
     EXPECT_EQ(ModelProblem(model), "");
 }
 
+// A unit of some hundred thousand tokens is parsed from a window of them: what it declares,
+// the names of a long stretch of code that is not compiled, and a skip longer than the
+// window are what they are in a short unit.
+TEST(ParserWindow, ALongSourceIsParsedAsAShortOneIs) {
+    constexpr int kRoutines = 3000;
+    constexpr int kInactive = 6000;
+    constexpr int kJunk = 5000;
+    std::string source = "program P;\n";
+    for (int k = 0; k < kRoutines; ++k) {
+        const std::string n = std::to_string(k);
+        source +=
+            "procedure R" + n + "; var v" + n + ": Integer; begin v" + n + " := " + n + "; end;\n";
+        if (k == kRoutines / 2) {
+            source += "{$ifdef never}\n";
+            for (int i = 0; i < kInactive; ++i) {
+                source += "gone" + std::to_string(i) + (i % 10 == 9 ? "\n" : " ");
+            }
+            source += "{$endif}\n";
+        }
+    }
+    // A declaration that goes wrong: the rest of it up to its ";" is skipped at once.
+    source += "const C = 1\n";
+    const std::size_t junkLine = 3 + kRoutines + 2 + kInactive / 10;
+    for (int i = 0; i < kJunk; ++i) {
+        source += ") ";
+    }
+    source += ";\nbegin R7;\nend.\n";
+    const SourceModel model = test::Parse(source);
+    EXPECT_EQ(ModelProblem(model), "");
+    EXPECT_EQ(model.declarations.size(), 2u + 2u * kRoutines);
+    for (const int k : {0, kRoutines / 2, kRoutines / 2 + 1, kRoutines - 1}) {
+        const std::string n = std::to_string(k);
+        const Declaration* routine = test::Find(model, "R" + n);
+        ASSERT_NE(routine, nullptr) << n;
+        const auto line =
+            static_cast<std::uint32_t>(2 + k + (k > kRoutines / 2 ? 2 + kInactive / 10 : 0));
+        EXPECT_EQ(routine->pos.line, line) << n;
+        const std::uint32_t use = test::FindUse(model, "v" + n);
+        ASSERT_NE(use, kNone) << n;
+        EXPECT_EQ(model.references[use].pos.line, line) << n;
+    }
+    std::size_t inactive = 0;
+    std::uint32_t lastInactive = kNone;
+    for (std::uint32_t r = 0; r < model.references.size(); ++r) {
+        if ((model.references[r].flags & kInactiveCode) != 0) {
+            ++inactive;
+            lastInactive = r;
+        }
+    }
+    EXPECT_EQ(inactive, static_cast<std::size_t>(kInactive));
+    ASSERT_NE(lastInactive, kNone);
+    EXPECT_EQ(model.references[lastInactive].name, "gone" + std::to_string(kInactive - 1));
+    ASSERT_FALSE(model.recoveries.empty());
+    EXPECT_EQ(model.recoveries.front().pos.line, junkLine);
+    EXPECT_EQ(model.recoveries.front().pos.column, 0u);
+    EXPECT_EQ(model.recoveries.front().skipped, static_cast<std::uint32_t>(kJunk));
+    const std::uint32_t call = test::FindUse(model, "R7");
+    ASSERT_NE(call, kNone);
+    EXPECT_EQ(model.references[call].pos.line, junkLine + 1);
+}
+
 }  // namespace
 }  // namespace codeglow::pascal

@@ -329,6 +329,76 @@ TEST(LexerIncludes, AFileIncludedInAnAsmBlockStartsInsideIt) {
     EXPECT_EQ(seen, (std::vector<std::string>{"asm", "end", ";"}));
 }
 
+// One token's fields as a line, to compare token sequences.
+std::string Described(const std::vector<SourceFile>& files, const Token& token) {
+    return std::string(KindLetter(token.kind)) + " " + std::string(TokenText(files, token)) + " @" +
+           std::to_string(token.file) + ":" + std::to_string(token.offset) + " f" +
+           std::to_string(token.flags) + " m" + std::to_string(static_cast<int>(token.mode)) +
+           " c" + std::to_string(token.code);
+}
+
+struct StreamCase {
+    const char* name;
+    std::string source;
+    bool stopAtImplementation = false;
+};
+
+class LexStreams : public ::testing::TestWithParam<StreamCase> {};
+
+// A parser holds a window of the tokens: read a few at a time, and those read let go of
+// between reads, they are LexSource's tokens, whatever the includes, conditions and asm
+// blocks the reads stop in.
+TEST_P(LexStreams, GiveLexSourcesTokensAFewAtATime) {
+    IncludeTable table{{{"a.inc", "x {$I b.inc} y {$define late} asm mov {$I c.inc} end; z"},
+                        {"b.inc", "{$mode delphi}{$H+} u := 'v' + #13;"},
+                        {"c.inc", "eax end; w {$scopedenums on}"},
+                        {"impl.inc", "type t = x; asm {$I c.inc} implementation c"}},
+                       {}};
+    const StreamCase& c = GetParam();
+    LexOptions options{.readInclude = ReadFromTable,
+                       .includeContext = &table,
+                       .stopAtImplementation = c.stopAtImplementation};
+    ConditionalState whole = StartConditionals({});
+    std::vector<Token> tokens;
+    std::vector<SourceFile> files;
+    LexSource(c.source, whole, options, tokens, files);
+    std::vector<std::string> expected;
+    for (const Token& token : tokens) {
+        expected.push_back(Described(files, token));
+    }
+    for (const std::size_t step : {1u, 2u, 3u, 7u}) {
+        ConditionalState conditions = StartConditionals({});
+        std::vector<Token> window;
+        std::vector<SourceFile> streamFiles;
+        const LexStream stream = StartLex(c.source, conditions, options, window, streamFiles);
+        std::vector<std::string> seen;
+        bool more = true;
+        while (more) {
+            more = LexMore(*stream, window.size() + step);
+            for (const Token& token : window) {
+                seen.push_back(Described(streamFiles, token));
+            }
+            window.clear();
+        }
+        EXPECT_EQ(seen, expected) << "read " << step << " at a time";
+        EXPECT_EQ(conditions.mode, whole.mode);
+        EXPECT_EQ(streamFiles.size(), files.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LexStreams,
+    ::testing::Values(
+        StreamCase{"IncludesInCodeAndInAsm",
+                   "unit u; {$I a.inc} interface {$ifdef late} type t = (a, b); {$else} q "
+                   "{$endif} implementation {$I b.inc} end."},
+        StreamCase{"AnIncludeFirstAndLast", "{$I a.inc}{$I b.inc}"},
+        StreamCase{"StopsAtImplementationInsideAnInclude",
+                   "unit u; interface {$I impl.inc} type after = integer;", true},
+        StreamCase{"StopsAtImplementationInTheUnit",
+                   "unit u; interface {$I a.inc} implementation var x: t;", true}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
 // The words a lexing that stops at the interface's end reads: up to the first compiled
 // "implementation", wherever it stands, and not one in a comment, a string or a branch that
 // is not compiled.
