@@ -20,8 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include "site/identifier_links.h"
-
 namespace codeglow::site {
 
 /// The folder of the data in the site.
@@ -29,6 +27,15 @@ inline constexpr std::string_view kXrefDataDir = "codeglow-xref";
 
 /// The folders the hover data's parts are spread over.
 inline constexpr std::uint32_t kHoverFolders = 64;
+
+/// A declaration a page shows, as its hover text names it: the anchor its declaring name
+/// carries (a view into the page's anchors, valid until KeepNotes has packed it), its index
+/// in its unit's model and its place in resolve::KindWords.
+struct DeclarationNote {
+    std::string_view anchor{};
+    std::uint32_t declaration = 0;
+    std::uint8_t kind = 0;
+};
 
 /// A declaration a page shows, as the data keeps it until it is written.
 struct KeptNote {

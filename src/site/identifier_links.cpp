@@ -570,16 +570,18 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
         std::uint32_t size = 0;
     };
     std::vector<std::unordered_map<std::uint64_t, Piece>> hrefsOf(parsing.files.size());
+    // Each file's notes, their anchors views into ownAnchors until they are packed.
+    std::vector<std::vector<DeclarationNote>> notesOf(parsing.files.size());
     const Rereadings reread =
         RereadPlaces(resolver, page, parsing, own, shown, firstOf, ownShownAgain);
     // The link of name r on the page of file (of parsing.files).
     const auto linkName = [&](std::uint32_t r, std::uint16_t file) {
         const pascal::Reference& ref = own.references[r];
         resolve::Target target = resolve::ResolveReference(resolver, 0, r);
-        std::string id;
+        std::string_view id;
         if (ref.reach == pascal::Reach::Declaring) {
             // A body links to its heading, a heading to its body, anything else to itself.
-            id = ownAnchors[ref.declaration];  // a copy: it goes into the page's notes
+            id = ownAnchors[ref.declaration];
             const resolve::Target heading = resolve::HeadingOf(resolver, target);
             const auto body = target.model == 0 ? bodyOf.find(target.declaration) : bodyOf.end();
             resolve::Target counterpart = target;
@@ -629,8 +631,8 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
             link.idAt = static_cast<std::uint32_t>(texts.size());
             link.idSize = static_cast<std::uint32_t>(id.size());
             texts += id;
-            made.notes.push_back(
-                {std::move(id), ref.declaration, resolve::KindWordOf(own, ref.declaration)});
+            notesOf[file].push_back(
+                {id, ref.declaration, resolve::KindWordOf(own, ref.declaration)});
         } else {
             made.uses.push_back({page.sources[target.model], target.declaration, ref.pos.line});
         }
@@ -653,13 +655,13 @@ std::vector<PageIdentifiers> LinksByFile(UnitLibrary& library, std::uint32_t roo
     }
     const std::string_view unit =
         own.module < own.declarations.size() ? own.declarations[own.module].name : "";
-    for (PageIdentifiers& made : links) {
+    for (std::size_t k = 0; k < links.size(); ++k) {
+        PageIdentifiers& made = links[k];
         std::sort(made.links.begin(), made.links.end(),
                   [](const IdentifierLink& a, const IdentifierLink& b) {
                       return a.line != b.line ? a.line < b.line : a.column < b.column;
                   });
-        made.unit = unit;
-        made.root = root;
+        made.notes = KeepNotes(std::string(unit), root, notesOf[k]);
     }
     return links;
 }
@@ -808,7 +810,7 @@ void LetGoOfUnits(UnitLibrary& library) {
 
 std::uint64_t BytesOf(const PageIdentifiers& links) {
     return links.links.capacity() * sizeof(IdentifierLink) + links.texts.text.capacity() +
-           links.notes.capacity() * sizeof(DeclarationNote) +
+           links.notes.unit.capacity() + links.notes.packed.capacity() +
            links.uses.capacity() * sizeof(DeclarationUse);
 }
 

@@ -20,6 +20,7 @@
 #include "pascal/pascal_lexer.h"
 #include "pascal/target.h"
 #include "site/cross_reference.h"
+#include "site/hover_data.h"
 #include "site/link_finder.h"
 
 namespace codeglow::site {
@@ -29,14 +30,6 @@ namespace codeglow::site {
 using ReadTreeSource = bool (*)(void* context, std::uint32_t index, std::string& text);
 
 struct UnitInterface;
-
-/// A declaration a page shows, as its hover text names it: the anchor its declaring name
-/// carries, its index in its unit's model and its place in resolve::KindWords.
-struct DeclarationNote {
-    std::string anchor{};
-    std::uint32_t declaration = 0;
-    std::uint8_t kind = 0;
-};
 
 /// A linked use of a declaration: the tree source of the unit that declares it, its index
 /// in that unit's model, and the use's line.
@@ -51,10 +44,10 @@ struct DeclarationUse {
 struct PageIdentifiers {
     std::vector<IdentifierLink> links{};  ///< by line and column
     LinkTexts texts{};                    ///< their hrefs and ids
-    std::vector<DeclarationNote> notes{};
+    /// The declarations whose anchors the page shows, packed, with the unit, program or
+    /// library they are declared in.
+    PageNotes notes{};
     std::vector<DeclarationUse> uses{};  ///< by line
-    std::string unit{};  ///< the unit, program or library they are declared in, if it has a name
-    std::uint32_t root = kNoTarget;  ///< the tree source of that unit
 };
 
 /// The links of a unit's page and of the include files whose pages show its names, made

@@ -846,8 +846,7 @@ PageLinks PageLinksOf(Run& run, const SiteFile& file, std::string_view text) {
             identifiers = IdentifierLinksOf(*run.units, source, text);
         }
         const std::string page = PagePathOf(run.tree[index].path);
-        AddPageNotes(run.hover, page,
-                     KeepNotes(std::move(identifiers.unit), identifiers.root, identifiers.notes));
+        AddPageNotes(run.hover, page, std::move(identifiers.notes));
         AddUses(run.uses, source, identifiers.uses);
         WriteLinesData(run, page, text, identifiers.uses);
         links.identifiers = std::move(identifiers.links);
